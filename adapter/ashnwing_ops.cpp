@@ -1,0 +1,136 @@
+// This game's adapter operations: the boundary between the host and the emulated board.
+#include "adapter/ashnwing_ops.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "adapter/adapter_state.h"
+#include "board/board.h"
+
+namespace {
+
+void set_message(char* err, size_t err_size, const char* text) {
+    if (err && err_size > 0)
+        std::snprintf(err, err_size, "%s", text);
+}
+
+int read_score(uint32_t address, const char* prefix, char* buf, size_t size) {
+    AdapterState& st = adapter_state();
+    if (!st.loaded || !buf || size == 0)
+        return 0;
+    uint32_t value = st.board->work_ram[(address & (kWorkRamBytes - 1)) >> 2];
+    std::snprintf(buf, size, "%s %9u", prefix, value);
+    return 1;
+}
+
+} // namespace
+
+AdapterState& adapter_state() {
+    static AdapterState state;
+    return state;
+}
+
+void adapter_apply_dips(Board& board, uint16_t dip_word) {
+    board.region = static_cast<uint32_t>(dip_word & 3) << 24;
+    board.debug_switch = (dip_word >> 2) & 1;
+}
+
+void adapter_shutdown() {
+    AdapterState& st = adapter_state();
+    aw_unload();
+    std::free(st.board);
+    st.board = nullptr;
+}
+
+int aw_verify_rom(const char* /*path*/, char* err, size_t err_size) {
+    set_message(err, err_size, "ROM set verification is not available in this build");
+    return 0;
+}
+
+int aw_load_rom(const char* /*path*/, char* err, size_t err_size) {
+    set_message(err, err_size, "ROM set loading is not available in this build");
+    return 0;
+}
+
+void aw_unload() {
+    adapter_state().loaded = false;
+}
+
+void aw_reset() {}
+
+void aw_set_dips(const uint16_t* words) {
+    AdapterState& st = adapter_state();
+    if (!words)
+        return;
+    st.dip_word = words[0];
+    if (st.loaded)
+        adapter_apply_dips(*st.board, st.dip_word);
+}
+
+void aw_set_inputs(uint32_t input_word) {
+    AdapterState& st = adapter_state();
+    if (st.loaded)
+        st.board->input_word = input_word;
+}
+
+int aw_run_frame(int16_t* /*audio*/, int* frames_out, char* /*err*/, size_t /*err_size*/) {
+    if (frames_out)
+        *frames_out = 0;
+    return 0;
+}
+
+void aw_get_frame_xrgb8888(uint32_t* pixels) {
+    AdapterState& st = adapter_state();
+    if (st.loaded && pixels)
+        std::memcpy(pixels, st.board->video.frame, sizeof st.board->video.frame);
+}
+
+void* aw_save_state(size_t* size_out) {
+    if (size_out)
+        *size_out = 0;
+    return nullptr;
+}
+
+int aw_check_state(const void* /*data*/, size_t /*size*/, char* err, size_t err_size) {
+    set_message(err, err_size, "save states are not available in this build");
+    return 0;
+}
+
+int aw_load_state(const void* /*data*/, size_t /*size*/, char* err, size_t err_size) {
+    set_message(err, err_size, "save states are not available in this build");
+    return 0;
+}
+
+uint32_t aw_rom_fingerprint() {
+    AdapterState& st = adapter_state();
+    return st.loaded ? st.board->fingerprint : 0;
+}
+
+size_t aw_nvram_get(void* buf, size_t capacity) {
+    AdapterState& st = adapter_state();
+    if (!st.loaded || !buf || capacity < sizeof st.board->eeprom.data)
+        return 0;
+    std::memcpy(buf, st.board->eeprom.data, sizeof st.board->eeprom.data);
+    return sizeof st.board->eeprom.data;
+}
+
+int aw_nvram_put(const void* data, size_t size) {
+    AdapterState& st = adapter_state();
+    if (!st.loaded || !data || size != sizeof st.board->eeprom.data)
+        return 0;
+    std::memcpy(st.board->eeprom.data, data, size);
+    return 1;
+}
+
+int aw_nvram_dirty() {
+    return 0;
+}
+
+int aw_read_score_p1(char* buf, size_t size) {
+    return read_score(0x06070F34, "1P", buf, size);
+}
+
+int aw_read_score_p2(char* buf, size_t size) {
+    return read_score(0x0607123C, "2P", buf, size);
+}

@@ -1,0 +1,1 @@
+// Host state shared by start-up and the main loop.

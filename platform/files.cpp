@@ -1,0 +1,1 @@
+// File utilities on UTF-8 paths.
