@@ -43,7 +43,7 @@ struct Board {
     OnChip onchip;
     SerialEeprom eeprom;
     VideoState video;
-    SoundGlue sound;
+    YmfGlue* sound; // the sound chip, created by each load
 
     // Ports.
     uint32_t input_word; // last set_inputs

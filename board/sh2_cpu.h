@@ -27,3 +27,8 @@ struct Sh2Cpu {
     uint8_t halted;
     uint32_t held_lines;
 };
+
+// Raises (raised = true) or withdraws an external interrupt line; line L has level L.
+void sh2_set_irq_line(Sh2Cpu& cpu, int line, bool raised);
+// Sets the on-chip modules' interrupt request; level -1 withdraws it.
+void sh2_set_onchip_irq(Sh2Cpu& cpu, int32_t level, uint32_t vector);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
-struct SoundGlue {
-    void* chip; // the sound chip instance, created by each load
-};
+struct YmfGlue;
+
+// Chip port access; port is taken modulo 8.
+uint8_t sound_read(YmfGlue* glue, int port);
+void sound_write(YmfGlue* glue, int port, uint8_t value);
