@@ -32,3 +32,11 @@ struct Sh2Cpu {
 void sh2_set_irq_line(Sh2Cpu& cpu, int line, bool raised);
 // Sets the on-chip modules' interrupt request; level -1 withdraws it.
 void sh2_set_onchip_irq(Sh2Cpu& cpu, int32_t level, uint32_t vector);
+
+// Power-on reset of the processor: registers cleared (held_lines kept), SR = 0xF0, PC and R15
+// from the reset vectors at addresses 0 and 4.
+void sh2_reset(Sh2Cpu& cpu);
+// Runs until cycles reaches target. Returns 0, or -1 when the program stopped (its next
+// instruction address is 0xFFFFFFFF; sh2_stop_pc tells where).
+int sh2_run(Sh2Cpu& cpu, uint64_t target);
+uint32_t sh2_stop_pc(const Sh2Cpu& cpu);
