@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #ifndef BENCH_ROUNDS
-#define BENCH_ROUNDS 40
+#define BENCH_ROUNDS 600
 #endif
 
 static uint32_t bench_crc_table[256];
@@ -105,7 +105,7 @@ uint32_t program_main(uint32_t* out) {
     bench_init();
     uint32_t crc = 0, primes = 0, sorted = 0, matrix = 0, digits = 0;
     for (uint32_t round = 0; round < BENCH_ROUNDS; ++round) {
-        crc ^= bench_crc(round);
+        crc = crc * 33u + bench_crc(round);
         primes += bench_primes();
         sorted ^= bench_insertion(round + 1);
         matrix += bench_matrix();
