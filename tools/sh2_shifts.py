@@ -16,6 +16,7 @@ import sys
 
 INSN = re.compile(r"^(\s*)([a-z][a-z0-9./]*)(?:\s+([^!]*?))?\s*(!.*)?$")
 REG = re.compile(r"^r([0-9]|1[0-5])$")
+LABEL = re.compile(r"^\s*[\w.$]+:")
 DELAYED = {"bra", "bsr", "braf", "bsrf", "jmp", "jsr", "rts", "rte", "bt/s", "bf/s"}
 
 
@@ -34,7 +35,7 @@ def parse(line):
     """(mnemonic, operands) of an instruction line, or None for labels, directives, blanks."""
     if not line.strip() or line.lstrip().startswith(("!", ".")) or line.rstrip().endswith(":"):
         return None
-    if re.match(r"^\s*[A-Za-z_.$][\w.$]*:", line):
+    if LABEL.match(line):
         return None
     m = INSN.match(line)
     if not m:
@@ -164,7 +165,7 @@ def rewrite(lines):
         stripped = line.rstrip("\n")
         parsed = parse(stripped)
         if parsed is None:
-            if re.match(r"^\s*[A-Za-z_.$][\w.$]*:", stripped):
+            if LABEL.match(stripped):
                 prev = None
             out.append(stripped)
             continue
