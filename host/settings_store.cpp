@@ -38,6 +38,22 @@ char* trim(char* s) {
     return s;
 }
 
+bool store_append(SettingsStore& store, const char* section, const char* key, const char* value) {
+    if (store.count == store.capacity) {
+        int grown = store.capacity ? store.capacity * 2 : 64;
+        void* p = std::realloc(store.entries, sizeof(SettingsEntry) * static_cast<size_t>(grown));
+        if (!p)
+            return false;
+        store.entries = static_cast<SettingsEntry*>(p);
+        store.capacity = grown;
+    }
+    SettingsEntry& e = store.entries[store.count++];
+    copy_text(e.section, sizeof e.section, section);
+    copy_text(e.key, sizeof e.key, key);
+    copy_text(e.value, sizeof e.value, value);
+    return true;
+}
+
 void parse_line(SettingsStore& store, char* line, char* section) {
     char* s = trim(line);
     if (s[0] == '[') {
@@ -54,7 +70,9 @@ void parse_line(SettingsStore& store, char* line, char* section) {
     char key[kKeyBytes];
     copy_span(key, sizeof key, s, eq);
     char* value = trim(eq + 1);
-    settings_set(store, section, trim(key), value);
+    // Every line becomes its own entry, so a repeated key is written back as it was read; the
+    // first of them is the one read and updated.
+    store_append(store, section, trim(key), value);
 }
 
 // Appends text to a growing buffer; false when memory runs out.
@@ -148,19 +166,7 @@ bool settings_set(SettingsStore& store, const char* section, const char* key, co
             return true;
         }
     }
-    if (store.count == store.capacity) {
-        int grown = store.capacity ? store.capacity * 2 : 64;
-        void* p = std::realloc(store.entries, sizeof(SettingsEntry) * static_cast<size_t>(grown));
-        if (!p)
-            return false;
-        store.entries = static_cast<SettingsEntry*>(p);
-        store.capacity = grown;
-    }
-    SettingsEntry& e = store.entries[store.count++];
-    std::memcpy(e.section, s, sizeof s);
-    std::memcpy(e.key, k, sizeof k);
-    copy_text(e.value, sizeof e.value, value);
-    return true;
+    return store_append(store, s, k, value);
 }
 
 bool settings_set_int(SettingsStore& store, const char* section, const char* key, int value) {
