@@ -10,6 +10,7 @@
 #include "host/profile.h"
 #include "host/settings.h"
 #include "host/settings_store.h"
+#include "host/timing_log.h"
 #include "platform/files.h"
 
 struct SDL_Window;
@@ -39,6 +40,12 @@ struct HostState {
     uint64_t perf_frequency; // SDL_GetPerformanceFrequency, read once at start-up
     bool tone_dirty;         // the picture's tone table needs rebuilding
     bool slots_dirty;        // the save-slot list needs rescanning
+
+    // Figures of the main loop: the smoothed time of one emulated frame and the emulated frames
+    // per second of the last measuring window, and the timing log's sums.
+    double smoothed_frame_ms;
+    double game_fps;
+    TimingLog timing;
 
     // Audio counters reported in the exit line.
     int audio_underruns;
