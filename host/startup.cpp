@@ -65,17 +65,7 @@ void load_settings(HostState& hs) {
         settings_from_store(s, hs.store, hs.adapter);
     if (!hs.features.on[kFeatureRewind])
         s.rewind = 0;
-
-    // Command-line overrides for this run, saved later like any other change.
-    const LaunchOptions& o = hs.options;
-    if (o.rotate >= 0)
-        s.rotation = o.rotate & 3;
-    if (s.slot < 1 || s.slot > 10)
-        s.slot = 1;
-    if (o.fullscreen == 0 || o.fullscreen == 1)
-        s.fullscreen = o.fullscreen;
-    if (o.scale > 0)
-        s.window_scale = o.scale;
+    apply_command_line_overrides(s, hs.options);
 }
 
 void save_host_settings(HostState& hs) {
@@ -105,6 +95,17 @@ int fail_start(HostState& hs) {
 }
 
 } // namespace
+
+void apply_command_line_overrides(HostSettings& s, const LaunchOptions& o) {
+    if (o.rotate >= 0)
+        s.rotation = o.rotate & 3;
+    if (s.slot < 1 || s.slot > 10)
+        s.slot = 1;
+    if (o.fullscreen == 0 || o.fullscreen == 1)
+        s.fullscreen = o.fullscreen;
+    if (o.scale > 0)
+        s.window_scale = o.scale; // not limited to 8 for this run
+}
 
 int host_main(int argc, char** argv) {
     // The state is large and lives for the whole run.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/startup.h"
 
 namespace {
 
@@ -116,6 +117,40 @@ TEST(Usage, TextIsExact) {
     char small[16];
     EXPECT_EQ(format_usage(small, sizeof small, "/opt/aw/ashnwing", "ashnwing.zip"), n);
     EXPECT_STREQ(small, "/opt/aw/ashnwin"); // cut, still terminated
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandLine, OverridesTheSettingsForThisRun) {
+    struct Row {
+        std::vector<std::string> args;
+        int rotation, fullscreen, scale;
+    } rows[] = {
+        {{}, 2, 1, 3},
+        {{"--rotate", "5"}, 1, 1, 3},
+        {{"--rotate", "4"}, 0, 1, 3},
+        {{"--rotate", "-1"}, 2, 1, 3},
+        {{"--rotate", "abc"}, 0, 1, 3},
+        {{"--windowed"}, 2, 0, 3},
+        {{"--scale", "12"}, 2, 1, 12}, // beyond the settings file's limit
+        {{"--scale", "0"}, 2, 1, 3},
+    };
+    for (const Row& r : rows) {
+        HostSettings s{};
+        s.rotation = 2;
+        s.fullscreen = 1;
+        s.window_scale = 3;
+        s.slot = 0;
+        Parsed p = parse(r.args);
+        apply_command_line_overrides(s, p.o);
+        std::string where = ::testing::PrintToString(r.args);
+        EXPECT_EQ(s.rotation, r.rotation) << where;
+        EXPECT_EQ(s.fullscreen, r.fullscreen) << where;
+        EXPECT_EQ(s.window_scale, r.scale) << where;
+        EXPECT_EQ(s.slot, 1) << where;
+    }
 }
 
 } // namespace
