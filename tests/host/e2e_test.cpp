@@ -137,8 +137,8 @@ protected:
         return false;
     }
 
-    int run_until_term() {
-        pid_t pid = start({});
+    int run_until_term(const std::vector<std::string>& args = {}) {
+        pid_t pid = start(args);
         if (pid < 0)
             return -1;
         bool up = wait_for_log("renderer: ");
@@ -190,6 +190,33 @@ TEST_F(Program, HeadlessRunEndsCleanlyOnSigterm) {
     std::string second = read_text(data_ / "frontend.log");
     EXPECT_EQ(second.find("starting"), second.rfind("starting"));
     EXPECT_EQ(second.find(kStale), std::string::npos);
+}
+
+TEST_F(Program, ProfileSettingsAndRomSearchMeetAtStartUp) {
+    fs::create_directories(data_ / "profiles");
+    std::ofstream(data_ / "profiles" / "ashnwing.json")
+        << "{\"features\": {\"rewind\": false, \"widescreen\": true}}\n";
+    std::ofstream(data_ / "settings.ini") << "[ui]\nrewind = 1\nmy_own = kept\n";
+    std::ofstream(data_ / "ashnwing.zip") << "not a real archive";
+
+    ASSERT_EQ(run_until_term({"--rom", (root_ / "missing.zip").string(), "--rotate", "5"}), 0);
+
+    std::string log = read_text(data_ / "frontend.log");
+    std::string archive = (data_ / "ashnwing.zip").string();
+    EXPECT_NE(log.find("] profile: " + (data_ / "profiles" / "ashnwing.json").string() + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] feature rewind         requested=no supported=yes -> off\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("] feature widescreen     requested=yes supported=no -> unsupported\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("] found ROM at " + archive + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] ROM " + archive + " rejected: "), std::string::npos) << log;
+
+    std::string settings = read_text(data_ / "settings.ini");
+    EXPECT_NE(settings.find("\n[ui]\nrewind = 0\nmy_own = kept\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\nrotation = 1\n"), std::string::npos);
+    EXPECT_NE(settings.find("\nrom = " + archive + "\n"), std::string::npos);
 }
 
 TEST_F(Program, UsageTextEndsAtOnceWithoutTouchingTheDataFolder) {
