@@ -66,6 +66,13 @@ void choose_data_folder(const char* exe_folder, bool portable_flag, const char* 
     } else {
         copy_text(out, size, exe_folder ? exe_folder : "");
     }
+    // With neither folder known, an empty folder would put every file at the file-system root;
+    // the current folder is used instead.
+    if (out[0] == '\0' && size > 2) {
+        out[0] = '.';
+        out[1] = kPathSeparator;
+        out[2] = '\0';
+    }
 }
 
 void create_data_folders(const char* data_folder, bool with_nvram) {

@@ -14,7 +14,8 @@ void app_folder_name(const char* title, char* out, size_t size);
 bool portable_mode(const char* exe_folder, bool portable_flag);
 
 // Chooses the data folder (the executable's folder in portable mode, else SDL's preference
-// folder for "Fernhollow" and the title's folder name, falling back to the executable's folder).
+// folder for "Fernhollow" and the title's folder name, falling back to the executable's folder,
+// and to the current folder when neither is known).
 void choose_data_folder(const char* exe_folder, bool portable_flag, const char* title, char* out,
                         size_t size);
 
