@@ -3,6 +3,7 @@
 // negotiation.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,29 @@ TEST(ProfileReader, NestingLimit) {
     EXPECT_STREQ(r.p.error, "line 1: nesting too deep");
     // Far deeper input stops at the limit instead of exhausting the stack.
     EXPECT_FALSE(parse(nested_arrays(100000, "1")).ok);
+}
+
+TEST(ProfileReader, DamagedTextIsAlwaysExplained) {
+    // Cut and mutated copies of a full profile: every rejection carries a message, and the
+    // reader never reads outside the text (checked by the sanitizer build).
+    const std::string base = R"({"id": "ashnwing", "title": "T\u00e9\n", "year": 2000,)"
+                             R"( "display": {"aspect": "4:3", "rotation": 90},)"
+                             R"( "features": {"rewind": true}, "x": [1, {"y": [null]}]})";
+    const char alphabet[] = "{}[]\":,\\ tfn0-.e\nu\"";
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 4000; ++i) {
+        std::string t = base;
+        if (i % 2)
+            t.resize(next() % (t.size() + 1));
+        for (int k = 0; k < 3 && !t.empty(); ++k)
+            t[next() % t.size()] = alphabet[next() % (sizeof alphabet - 1)];
+        Result r = parse(t);
+        if (!r.ok) {
+            EXPECT_NE(r.p.error[0], '\0') << t;
+        }
+        EXPECT_EQ(r.ok, r.p.loaded) << t;
+    }
 }
 
 TEST(ProfileApply, ReplacesCopyFields) {
