@@ -156,7 +156,16 @@ def branch_reads(op, operands):
     return {int(x) for x in m} if op in ("jmp", "jsr", "braf", "bsrf") else set()
 
 
-def rewrite(lines):
+ROOM = "room for the SH-2 form"
+
+
+def has_room(lines, index):
+    """Whether the compiler plugin reserved room after the shift at lines[index] (directly, or
+    after the branch whose delay slot it fills)."""
+    return any(ROOM in line for line in lines[index + 1:index + 5])
+
+
+def rewrite(lines, warn=None):
     rw = Rewriter()
     out = []
     prev = None       # last instruction (mnemonic, operands), None after a label
@@ -171,6 +180,9 @@ def rewrite(lines):
             continue
         op, operands = parsed
         if op in ("shad", "shld"):
+            if warn and not has_room(lines, lineno - 1):
+                warn("line %d: no room reserved after this shift; the compiler's branches and "
+                     "constant pools may end up out of range" % lineno)
             try:
                 if prev and prev[0] in DELAYED:
                     rn = reg(operands.split(",")[1])
@@ -198,21 +210,25 @@ def rewrite(lines):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write("usage: sh2_shifts.py IN.s OUT.s\n")
+    args = sys.argv[1:]
+    check_room = "--no-room-check" not in args
+    args = [a for a in args if a != "--no-room-check"]
+    if len(args) != 2:
+        sys.stderr.write("usage: sh2_shifts.py [--no-room-check] IN.s OUT.s\n")
         return 2
-    with open(sys.argv[1]) as f:
+    with open(args[0]) as f:
         lines = f.readlines()
     try:
-        out = rewrite(lines)
+        warn = lambda m: sys.stderr.write("%s: warning: %s\n" % (args[0], m))
+        out = rewrite(lines, warn if check_room else None)
     except RewriteError as e:
-        sys.stderr.write("%s: %s\n" % (sys.argv[1], e))
+        sys.stderr.write("%s: %s\n" % (args[0], e))
         return 1
-    tmp = sys.argv[2] + ".tmp"
+    tmp = args[1] + ".tmp"
     with open(tmp, "w") as f:
         f.write("\n".join(out) + "\n")
     import os
-    os.replace(tmp, sys.argv[2])
+    os.replace(tmp, args[1])
     return 0
 
 
