@@ -78,6 +78,9 @@ bool expected(uint32_t kind, uint32_t a, uint32_t b, uint32_t& r) {
     case 13: r = uint32_t(int32_t(a) % int32_t(b)); return true;
     case 20:
     case 21: r = 1; return true;
+    case 30: r = a && b ? 1 : a ? 2 : 3; return true;
+    case 31: r = int32_t(a) > 0 ? 150 : 7; return true;
+    case 32: r = b >= 3 ? 9 : uint32_t(-1); return true;
     default: return false;
     }
 }
@@ -116,6 +119,9 @@ TEST(CPath, CompiledCodeMatchesHost) {
     EXPECT_EQ(per_kind[13], 12 * 12 - 1);
     EXPECT_EQ(per_kind[20], 14 * 3 * 4);
     EXPECT_EQ(per_kind[21], 7);
+    EXPECT_EQ(per_kind[30], 4);
+    EXPECT_EQ(per_kind[31], 3);
+    EXPECT_EQ(per_kind[32], 4);
 }
 
 // SH-4 meaning of the rewritten instructions.

@@ -203,11 +203,58 @@ static void struct_copies(void) {
     COPY_CHECK(33);
 }
 
+/* Kind 30-32: T-bit tests the compiler likes to combine; the passes the plugin switches off
+   drop loads in exactly these (both: the load of *q and its test vanish). */
+__attribute__((noinline)) static int both(const int* p, const int* q) {
+    int a = *p != 0;
+    int b = *q != 0;
+    return a && b ? 1 : (a ? 2 : 3);
+}
+__attribute__((noinline)) static int store_by_test(int* p, int x) {
+    int c = (*p > x);
+    if (c)
+        p[1] = 5;
+    if (!c)
+        p[2] = 7;
+    return c * 100 + p[1] * 10 + p[2];
+}
+__attribute__((noinline)) static int any_three(const int* p, int n) {
+    int any = 0;
+    for (int i = 0; i < n; i++)
+        any |= (p[i] == 3);
+    return any ? p[0] : -1;
+}
+
+static void t_bit_tests(void) {
+    static int cells[4];
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            cells[0] = opaque((uint32_t)a);
+            cells[1] = opaque((uint32_t)b);
+            put(30, (uint32_t)a, (uint32_t)b, (uint32_t)both(&cells[0], &cells[1]));
+        }
+    }
+    for (int v = -1; v <= 1; ++v) {
+        cells[0] = v;
+        cells[1] = 0;
+        cells[2] = 0;
+        put(31, (uint32_t)v, 0, (uint32_t)store_by_test(cells, 0));
+    }
+    for (int n = 1; n <= 4; ++n) {
+        cells[0] = 9;
+        cells[1] = 1;
+        cells[2] = 3;
+        cells[3] = 4;
+        put(32, 0, (uint32_t)n, (uint32_t)any_three(cells, n));
+    }
+}
+
 int main(void) {
     shifts();
     divisions();
     memory();
     struct_copies();
+    t_bit_tests();
     uint32_t* end = shift_reg_checks(output.dumps, output.cases);
     output.case_count = (uint32_t)(end - output.cases);
     return 0;
