@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,27 @@ TEST(Carts, LoadAsTheirProgramImage) {
         romset_free(*board);
         std::free(board);
     }
+}
+
+// The packer options of aw_add_cart: graphics pairs, sound ROM and EEPROM contents land where
+// the board sees them.
+TEST(Carts, PayloadsLandInTheBoardMemories) {
+    std::filesystem::path zip = std::filesystem::path(AW_CARTS_DIR) / "minimal_data.zip";
+    if (!std::filesystem::exists(zip))
+        GTEST_SKIP() << "cartridges not built (no SH toolchain)";
+    std::vector<uint8_t> payload =
+        read_bytes(std::filesystem::path(AW_SOURCE_DIR) / "carts/minimal/payload.txt");
+    ASSERT_GT(payload.size(), 16u);
+    Board* board = static_cast<Board*>(std::calloc(1, sizeof(Board)));
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(romset_load(*board, zip.string().c_str()), 1) << board->message;
+    EXPECT_EQ(std::memcmp(board->graphics + 0x400000, payload.data(), payload.size()), 0);
+    EXPECT_EQ(std::memcmp(board->graphics + 0x2800000, payload.data(), payload.size()), 0);
+    EXPECT_EQ(board->graphics[0x400000 + payload.size()], 0);
+    EXPECT_EQ(std::memcmp(board->sound_rom, payload.data(), payload.size()), 0);
+    EXPECT_EQ(std::memcmp(board->eeprom.data, payload.data(), payload.size()), 0);
+    romset_free(*board);
+    std::free(board);
 }
 
 } // namespace
