@@ -78,9 +78,15 @@ YmfGlue* sound_create(uint8_t* sound_mem, uint32_t size, const SoundBoardHooks& 
     glue->sound_mem_size = sound_mem ? size : 0;
     glue->board_hooks = hooks;
     glue->busy_end = 0;
-    const Ymf278bHost host{glue,           glue_external_read, glue_external_write,
-                           glue_set_timer, glue_set_busy_end,  glue_is_busy,
-                           glue_update_irq};
+    const Ymf278bHost host{glue,
+                           glue_external_read,
+                           glue_external_write,
+                           glue_set_timer,
+                           glue_set_busy_end,
+                           glue_is_busy,
+                           glue_update_irq,
+                           glue->sound_mem,
+                           glue->sound_mem_size};
     ymf278b_init(glue->chip, host);
     return glue;
 }

@@ -112,7 +112,8 @@ void chip_state(Ymf278b& chip, YmfStream& s) {
 
 void ymf278b_init(Ymf278b& chip, const Ymf278bHost& host) {
     chip.host = host;
-    chip.mem = PcmMemory{host.ctx, host.external_read, host.external_write};
+    chip.mem =
+        PcmMemory{host.ctx, host.external_read, host.external_write, host.memory, host.memory_size};
     ymf278b_reset(chip);
 }
 

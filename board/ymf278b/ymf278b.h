@@ -19,6 +19,9 @@ struct Ymf278bHost {
     void (*set_busy_end)(void* ctx, uint32_t duration);
     bool (*is_busy)(void* ctx);
     void (*update_irq)(void* ctx, bool asserted);
+    // Optional flat view of the sound memory for sample reads (null: external_read only).
+    const uint8_t* memory;
+    uint32_t memory_size;
 };
 
 // Output channels of one sample, in pin order: DO0 (FM buses C, D), DO1 (PCM external left,

@@ -69,14 +69,13 @@ int slot_of_offset(unsigned off) {
     return static_cast<int>((off >> 3) * 6 + (off & 7));
 }
 
-inline unsigned sine_log(unsigned phase) {
+constexpr unsigned sine_log(unsigned phase) {
     return (phase & 0x100) ? kLogSin[(phase & 0xFF) ^ 0xFF] : kLogSin[phase & 0xFF];
 }
 
-// One operator's output for a 10-bit phase and an attenuation in envelope units.
-inline int16_t wave_out(unsigned ws, unsigned phase, unsigned att) {
-    phase &= 0x3FF;
-    unsigned log;
+// Log magnitude of a waveform at a 10-bit phase, with bit 15 set for a negative half.
+constexpr uint16_t wave_log(unsigned ws, unsigned phase) {
+    unsigned log = 0;
     bool neg = false;
     switch (ws) {
     case 0:
@@ -110,35 +109,37 @@ inline int16_t wave_out(unsigned ws, unsigned phase, unsigned att) {
         break;
     }
     }
-    unsigned level = log + (att << 3);
+    return static_cast<uint16_t>(log | (neg ? 0x8000u : 0u));
+}
+
+struct WaveTable {
+    uint16_t log[8][1024];
+    constexpr WaveTable() : log() {
+        for (unsigned ws = 0; ws < 8; ws++)
+            for (unsigned p = 0; p < 1024; p++)
+                log[ws][p] = wave_log(ws, p);
+    }
+};
+constexpr WaveTable kWaves;
+
+// One operator's output for a 10-bit phase and an attenuation in envelope units.
+inline int16_t wave_out(unsigned ws, unsigned phase, unsigned att) {
+    const unsigned w = kWaves.log[ws][phase & 0x3FF];
+    unsigned level = (w & 0x7FFF) + (att << 3);
     if (level > 0x1FFF)
         level = 0x1FFF;
     const int m = static_cast<int>((kExp[level & 0xFF] << 1) >> (level >> 8));
-    return static_cast<int16_t>(neg ? ~m : m);
+    return static_cast<int16_t>((w & 0x8000) ? ~m : m);
 }
 
 // One envelope step; answers whether the operator restarted from release (key on).
-inline bool eg_step(const FmEngine& fm, FmOperator& op, bool key, unsigned fnum, unsigned block) {
+inline bool eg_step(const FmEngine& fm, FmOperator& op, bool key) {
     const bool restart = key && op.eg_state == kFmRelease;
-    unsigned rate;
-    if (restart) {
-        rate = op.ar;
-    } else {
-        switch (op.eg_state) {
-        case kFmAttack: rate = op.ar; break;
-        case kFmDecay: rate = op.dr; break;
-        case kFmSustain: rate = op.egt ? 0 : op.rr; break;
-        default: rate = op.rr; break;
-        }
-    }
+    const unsigned r = op.rates[restart ? unsigned{kFmAttack} : unsigned{op.eg_state}];
     unsigned s = 0;
     unsigned rh = 0;
-    if (rate != 0) {
-        const unsigned ks = ((block << 1) | ((fnum >> (9 - fm.nts)) & 1)) >> (op.ksr ? 0 : 2);
-        const unsigned r = (rate << 2) + ks;
+    if (r != 0) {
         rh = r >> 2;
-        if (rh > 15)
-            rh = 15;
         const unsigned rl = r & 3;
         if (rh < 12) {
             if (fm.eg_toggle) {
@@ -185,6 +186,32 @@ inline bool eg_step(const FmEngine& fm, FmOperator& op, bool key, unsigned fnum,
     if (!key)
         op.eg_state = kFmRelease;
     return restart;
+}
+
+// Recomputes the operator's values that depend on its registers and channel frequency.
+void update_operator(FmEngine& fm, int s) {
+    FmOperator& op = fm.op[s];
+    const FmChannel& fc = fm.ch[fm.freq_ch[s]];
+    const unsigned fnum = fc.fnum;
+    const unsigned block = fc.block;
+    int ksl = (kKslRom[fnum >> 6] << 2) - ((8 - static_cast<int>(block)) << 5);
+    if (ksl < 0)
+        ksl = 0;
+    op.level =
+        static_cast<uint16_t>((op.tl << 2) + (static_cast<unsigned>(ksl) >> kKslShift[op.ksl]));
+    const unsigned ks = ((block << 1) | ((fnum >> (9 - fm.nts)) & 1)) >> (op.ksr ? 0 : 2);
+    const unsigned regs[4] = {op.ar, op.dr, op.egt ? 0u : op.rr, op.rr};
+    for (int i = 0; i < 4; i++) {
+        const unsigned r = (regs[i] << 2) + ks;
+        op.rates[i] = static_cast<uint8_t>(regs[i] == 0 ? 0 : r > 63 ? 63 : r);
+    }
+    op.inc = (((fnum << block) >> 1) * kMult2[op.mult]) >> 1;
+}
+
+void update_channel_operators(FmEngine& fm, int c) {
+    for (int s = 0; s < kFmSlots; s++)
+        if (fm.freq_ch[s] == c)
+            update_operator(fm, s);
 }
 
 void rebuild_routing(FmEngine& fm) {
@@ -265,6 +292,8 @@ void rebuild_routing(FmEngine& fm) {
         std::memcpy(fm.heard[8], ch8, 4);
         fm.heard_count[7] = fm.heard_count[8] = 4;
     }
+    for (int s = 0; s < kFmSlots; s++)
+        update_operator(fm, s);
     fm.routing_dirty = false;
 }
 
@@ -305,6 +334,8 @@ void fm_write(FmEngine& fm, uint16_t reg, uint8_t v) {
     case 0x00:
         if (bank == 0 && r == 0x08) {
             fm.nts = (v >> 6) & 1;
+            for (int s = 0; s < kFmSlots; s++)
+                update_operator(fm, s);
         } else if (bank == 1 && r == 0x04) {
             fm.four_op = v & 0x3F;
             fm.routing_dirty = true;
@@ -321,7 +352,8 @@ void fm_write(FmEngine& fm, uint16_t reg, uint8_t v) {
         const int p = slot_of_offset(r & 0x1F);
         if (p < 0)
             return;
-        FmOperator& op = fm.op[bank * 18 + p];
+        const int slot = static_cast<int>(bank) * 18 + p;
+        FmOperator& op = fm.op[slot];
         switch (r & 0xE0) {
         case 0x20:
             op.am = v >> 7;
@@ -357,13 +389,15 @@ void fm_write(FmEngine& fm, uint16_t reg, uint8_t v) {
     }
     if (c9 >= 9)
         return;
-    FmChannel& ch = fm.ch[bank * 9 + c9];
+    const int channel = static_cast<int>(bank * 9 + c9);
+    FmChannel& ch = fm.ch[channel];
     switch (r & 0xF0) {
     case 0xA0: ch.fnum = static_cast<uint16_t>((ch.fnum & 0x300) | v); break;
     case 0xB0:
         ch.fnum = static_cast<uint16_t>((ch.fnum & 0xFF) | ((v & 3) << 8));
         ch.block = (v >> 2) & 7;
         ch.key = (v >> 5) & 1;
+        update_channel_operators(fm, channel);
         break;
     case 0xC0:
         ch.fb = (v >> 1) & 7;
@@ -395,18 +429,13 @@ FmOutput fm_clock(FmEngine& fm) {
         op.prev_out = op.out;
 
         // Envelope: the attenuation of this sample comes from the level before the step.
-        const unsigned fnum = fc.fnum;
-        const unsigned block = fc.block;
-        int ksl = (kKslRom[fnum >> 6] << 2) - ((8 - static_cast<int>(block)) << 5);
-        if (ksl < 0)
-            ksl = 0;
-        const unsigned att = op.env + (op.tl << 2) +
-                             (static_cast<unsigned>(ksl) >> kKslShift[op.ksl]) + (op.am ? trem : 0);
-        const bool restart = eg_step(fm, op, fc.key | op.drum_key, fnum, block);
+        const unsigned att = op.env + op.level + (op.am ? trem : 0);
+        const bool restart = eg_step(fm, op, fc.key | op.drum_key);
 
         // Phase: this sample uses the phase before the increment.
-        unsigned f = fnum;
+        uint32_t inc = op.inc;
         if (op.vib) {
+            const unsigned fnum = fc.fnum;
             int range = (fnum >> 7) & 7;
             if (!(vp & 3))
                 range = 0;
@@ -415,12 +444,13 @@ FmOutput fm_clock(FmEngine& fm) {
             range >>= vib_shift;
             if (vp & 4)
                 range = -range;
-            f = static_cast<unsigned>(static_cast<int>(fnum) + range);
+            const unsigned f = static_cast<unsigned>(static_cast<int>(fnum) + range);
+            inc = (((f << fc.block) >> 1) * kMult2[op.mult]) >> 1;
         }
         unsigned phase = (op.phase >> 9) & 0x3FF;
         if (restart)
             op.phase = 0;
-        op.phase += ((((f << block) >> 1) * kMult2[op.mult]) >> 1);
+        op.phase += inc;
 
         if (s >= 13 && s <= 17 && s != 15) {
             if (s == 13) {

@@ -22,6 +22,11 @@ struct FmOperator {
     int16_t prev_out; // output of the sample before (feedback)
     // Register fields.
     uint8_t am, vib, egt, ksr, mult, ksl, tl, ar, dr, sl, rr, ws;
+    // Derived from the registers and the channel frequency; not saved.
+    uint32_t inc;     // phase increment without vibrato
+    uint16_t level;   // total level plus key-scale level, envelope units
+    uint8_t rates[4]; // effective rate (4 x register + key scale, at most 63) per envelope
+                      // state, 0 when the state's rate register is 0
 };
 
 struct FmChannel {

@@ -47,7 +47,10 @@ inline unsigned gain_of(int att) {
 }
 
 inline uint8_t rd(const PcmMemory& mem, uint32_t address) {
-    return mem.read(mem.ctx, address & kAddressMask);
+    address &= kAddressMask;
+    if (mem.view)
+        return address < mem.view_size ? mem.view[address] : 0;
+    return mem.read(mem.ctx, address);
 }
 
 int32_t fetch(const PcmVoice& v, const PcmMemory& mem, unsigned n) {
@@ -208,6 +211,41 @@ void load_header(PcmEngine& pcm, const PcmMemory& mem, int i) {
     pcm.load_wait = kLoadSamples;
 }
 
+// Adds the voice's sample to its bus and steps its position.
+inline void produce(PcmVoice& v, const PcmMemory& mem, PcmOutput& out) {
+    const int env_att = v.env + static_cast<int>(tremolo_att(v));
+    const unsigned vol = (gain_of(env_att) * gain_of(4 * v.tl)) >> 15;
+    if (vol != 0 && v.format != 3) {
+        const int32_t s0 = fetch(v, mem, v.pos);
+        int32_t sample = s0;
+        if (v.frac) {
+            const int32_t s1 = fetch(v, mem, advance(v, v.pos, 1));
+            sample += static_cast<int32_t>(((s1 - s0) * int64_t{v.frac}) >> 16);
+        }
+        const int32_t left = static_cast<int32_t>((vol * kStepGain[kPanLeft[v.pan]]) >> 15);
+        const int32_t right = static_cast<int32_t>((vol * kStepGain[kPanRight[v.pan]]) >> 15);
+        const int32_t l = (sample * left) >> 17;
+        const int32_t r = (sample * right) >> 17;
+        if (v.ext_out) {
+            out.ext_l += l;
+            out.ext_r += r;
+        } else {
+            out.mix_l += l;
+            out.mix_r += r;
+        }
+    }
+    // Pitch step: 1/65536 samples per output sample; octave -8 holds the position.
+    if (v.octave != -8) {
+        int f = 1024 + v.fnum;
+        if (v.vib && !v.lfo_reset)
+            f += triangle_vibrato(v.lfo_counter) * kVibDepth[v.vib] / 12;
+        const uint32_t inc = (static_cast<uint32_t>(f) << (8 + v.octave)) >> 3;
+        const uint32_t total = v.frac + inc;
+        v.pos = static_cast<uint16_t>(advance(v, v.pos, total >> 16));
+        v.frac = static_cast<uint16_t>(total);
+    }
+}
+
 } // namespace
 
 void pcm_reset(PcmEngine& pcm) {
@@ -321,43 +359,14 @@ uint8_t pcm_read(PcmEngine& pcm, const PcmMemory& mem, uint8_t reg) {
 
 PcmOutput pcm_clock(PcmEngine& pcm, const PcmMemory& mem) {
     PcmOutput out{0, 0, 0, 0};
-    for (PcmVoice& v : pcm.voice) {
-        if (v.eg_state == kPcmOff)
-            continue;
-        const int env_att = v.env + static_cast<int>(tremolo_att(v));
-        const unsigned vol = (gain_of(env_att) * gain_of(4 * v.tl)) >> 15;
-        if (vol != 0 && v.format != 3) {
-            const int32_t s0 = fetch(v, mem, v.pos);
-            const int32_t s1 = fetch(v, mem, advance(v, v.pos, 1));
-            const int32_t sample = s0 + static_cast<int32_t>(((s1 - s0) * int64_t{v.frac}) >> 16);
-            const int32_t left = static_cast<int32_t>((vol * kStepGain[kPanLeft[v.pan]]) >> 15);
-            const int32_t right = static_cast<int32_t>((vol * kStepGain[kPanRight[v.pan]]) >> 15);
-            const int32_t l = (sample * left) >> 17;
-            const int32_t r = (sample * right) >> 17;
-            if (v.ext_out) {
-                out.ext_l += l;
-                out.ext_r += r;
-            } else {
-                out.mix_l += l;
-                out.mix_r += r;
-            }
-        }
-        // Pitch step: 1/65536 samples per output sample; octave -8 holds the position.
-        if (v.octave != -8) {
-            int f = 1024 + v.fnum;
-            if (v.vib && !v.lfo_reset)
-                f += triangle_vibrato(v.lfo_counter) * kVibDepth[v.vib] / 12;
-            const uint32_t inc = (static_cast<uint32_t>(f) << (8 + v.octave)) >> 3;
-            const uint32_t total = v.frac + inc;
-            v.pos = static_cast<uint16_t>(advance(v, v.pos, total >> 16));
-            v.frac = static_cast<uint16_t>(total);
-        }
-    }
-
+    // The envelope and level counter steps after every voice produced this sample; voices do
+    // not depend on each other, so each voice steps right after producing.
     const uint32_t c = ++pcm.eg_counter;
     const bool glide = c % 9 == 0;
     const unsigned glide_phase = (c / 9) % 3;
     for (PcmVoice& v : pcm.voice) {
+        if (v.eg_state != kPcmOff)
+            produce(v, mem, out);
         if (glide) {
             if (glide_phase == 0 && v.tl < v.tl_target)
                 v.tl++;

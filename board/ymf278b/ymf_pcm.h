@@ -17,10 +17,14 @@ enum PcmEnvelopeState : uint8_t { kPcmAttack, kPcmDecay, kPcmSustain, kPcmReleas
 using PcmMemoryRead = uint8_t (*)(void* ctx, uint32_t address);
 using PcmMemoryWrite = void (*)(void* ctx, uint32_t address, uint8_t data);
 
+// The sound memory: read through the host, or straight from a flat view when the host offers
+// one (bytes at or beyond view_size read 0).
 struct PcmMemory {
     void* ctx;
     PcmMemoryRead read;
     PcmMemoryWrite write;
+    const uint8_t* view;
+    uint32_t view_size;
 };
 
 struct PcmVoice {

@@ -22,7 +22,9 @@ struct PcmChip {
             [](void*, int, int64_t) {},
             [](void*, uint32_t) {},
             [](void*) { return false; },
-            [](void*, bool) {}};
+            [](void*, bool) {},
+            nullptr, // samples through external_read
+            0};
         ymf278b_init(chip, host);
         fm(0x105, 0x03); // OPL3 and OPL4 modes
     }
