@@ -127,10 +127,21 @@ inline int eg_increment(int r, uint32_t c) {
     return kEgRows[row][(c >> shift) & 7];
 }
 
+// Recomputes the values the voice derives from its registers.
+void refresh(PcmVoice& v) {
+    const unsigned regs[4] = {v.ar, v.d1r, v.d2r, v.rr};
+    for (int i = 0; i < 4; i++)
+        v.rates[i] = static_cast<uint8_t>(effective_rate(v, regs[i]));
+    v.gain_l = kStepGain[kPanLeft[v.pan]];
+    v.gain_r = kStepGain[kPanRight[v.pan]];
+    v.step = v.octave == -8 ? 0 : (static_cast<uint32_t>(1024 + v.fnum) << (8 + v.octave)) >> 3;
+}
+
 void key_on(PcmVoice& v) {
     v.pos = 0;
     v.frac = 0;
-    if (effective_rate(v, v.ar) == 63) {
+    refresh(v);
+    if (v.rates[kPcmAttack] == 63) {
         v.env = 0;
         v.eg_state = v.dl == 0 ? kPcmSustain : kPcmDecay;
     } else {
@@ -143,7 +154,7 @@ void eg_step(PcmVoice& v, uint32_t c) {
     if (v.eg_state == kPcmOff)
         return;
     if (v.eg_state == kPcmAttack) {
-        const int r = effective_rate(v, v.ar);
+        const int r = v.rates[kPcmAttack];
         if (r == 63)
             return; // a rate raised to the maximum mid-attack holds the level
         const int inc = eg_increment(r, c);
@@ -164,10 +175,7 @@ void eg_step(PcmVoice& v, uint32_t c) {
     } else if (v.reverb && v.env >= 192) {
         r = 20;
     } else {
-        const unsigned x = v.eg_state == kPcmDecay     ? v.d1r
-                           : v.eg_state == kPcmSustain ? v.d2r
-                                                       : v.rr;
-        r = effective_rate(v, x);
+        r = v.rates[v.eg_state];
     }
     int e = v.env + eg_increment(r, c);
     if (v.eg_state == kPcmDecay) {
@@ -222,8 +230,8 @@ inline void produce(PcmVoice& v, const PcmMemory& mem, PcmOutput& out) {
             const int32_t s1 = fetch(v, mem, advance(v, v.pos, 1));
             sample += static_cast<int32_t>(((s1 - s0) * int64_t{v.frac}) >> 16);
         }
-        const int32_t left = static_cast<int32_t>((vol * kStepGain[kPanLeft[v.pan]]) >> 15);
-        const int32_t right = static_cast<int32_t>((vol * kStepGain[kPanRight[v.pan]]) >> 15);
+        const int32_t left = static_cast<int32_t>((vol * v.gain_l) >> 15);
+        const int32_t right = static_cast<int32_t>((vol * v.gain_r) >> 15);
         const int32_t l = (sample * left) >> 17;
         const int32_t r = (sample * right) >> 17;
         if (v.ext_out) {
@@ -236,10 +244,11 @@ inline void produce(PcmVoice& v, const PcmMemory& mem, PcmOutput& out) {
     }
     // Pitch step: 1/65536 samples per output sample; octave -8 holds the position.
     if (v.octave != -8) {
-        int f = 1024 + v.fnum;
-        if (v.vib && !v.lfo_reset)
-            f += triangle_vibrato(v.lfo_counter) * kVibDepth[v.vib] / 12;
-        const uint32_t inc = (static_cast<uint32_t>(f) << (8 + v.octave)) >> 3;
+        uint32_t inc = v.step;
+        if (v.vib && !v.lfo_reset) {
+            const int f = 1024 + v.fnum + triangle_vibrato(v.lfo_counter) * kVibDepth[v.vib] / 12;
+            inc = (static_cast<uint32_t>(f) << (8 + v.octave)) >> 3;
+        }
         const uint32_t total = v.frac + inc;
         v.pos = static_cast<uint16_t>(advance(v, v.pos, total >> 16));
         v.frac = static_cast<uint16_t>(total);
@@ -254,6 +263,7 @@ void pcm_reset(PcmEngine& pcm) {
         v.eg_state = kPcmOff;
         v.env = kSilent;
         v.format = 3;
+        refresh(v);
     }
     pcm.regs[0xF8] = 0x1B;
 }
@@ -341,6 +351,7 @@ void pcm_write(PcmEngine& pcm, const PcmMemory& mem, uint8_t reg, uint8_t data) 
         break;
     default: v.am = data & 7; break;
     }
+    refresh(v);
 }
 
 uint8_t pcm_read(PcmEngine& pcm, const PcmMemory& mem, uint8_t reg) {
@@ -431,6 +442,7 @@ void pcm_state(PcmEngine& pcm, YmfStream& s) {
             v.eg_state = kPcmOff;
         v.env = static_cast<int16_t>(v.env < 0 ? 0 : v.env > kStartLevel ? kStartLevel : v.env);
         v.lfo_counter &= 0x3FFFF;
+        refresh(v);
     }
     pcm.mem_addr &= kAddressMask;
 }

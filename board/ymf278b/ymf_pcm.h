@@ -51,6 +51,11 @@ struct PcmVoice {
     uint8_t eg_state;     // PcmEnvelopeState
     int16_t env;          // 10-bit attenuation, 0 = loudest; silent from 0x280
     uint32_t lfo_counter; // 18 bits
+    // Derived from the registers; not saved.
+    uint8_t rates[4]; // effective envelope rate of attack, decay, sustain, release
+    uint16_t gain_l;  // pan gains in 1/32768
+    uint16_t gain_r;
+    uint32_t step; // position step without vibrato, 1/65536 samples
 };
 
 struct PcmEngine {

@@ -148,6 +148,19 @@ TEST_F(SoundGlue, BusyAfterDataWritesAndPortReads) {
     EXPECT_EQ(sound_read(glue, 7), 0xFF);
 }
 
+// Outside OPL3 mode a second-bank address reaches the first bank, except 0x105.
+TEST_F(SoundGlue, CompatibilityModeFoldsTheSecondBank) {
+    fm(0x140, 0x15);
+    sound_write(glue, 0, 0x40);
+    EXPECT_EQ(sound_read(glue, 1), 0x15);
+    fm(0x105, 0x01);
+    fm(0x140, 0x2A);
+    sound_write(glue, 0, 0x40);
+    EXPECT_EQ(sound_read(glue, 1), 0x15);
+    sound_write(glue, 2, 0x40);
+    EXPECT_EQ(sound_read(glue, 3), 0x2A);
+}
+
 // Sample memory beyond the given size reads 0; the chip's addresses are 22 bits.
 TEST(SoundGlueMemory, SampleMemoryBounds) {
     FakeBoard board;
