@@ -105,6 +105,8 @@ void chip_state(Ymf278b& chip, YmfStream& s) {
         chip.flags &= 0x60;
         chip.irq &= 1;
         chip.fm_clock %= kYmfClocksPerFmSample;
+        chip.fm_last = FmOutput{clip16(chip.fm_last.a), clip16(chip.fm_last.b),
+                                clip16(chip.fm_last.c), clip16(chip.fm_last.d)};
     }
 }
 

@@ -2,6 +2,7 @@
 // line 12 through the board hooks, busy time, sample memory reads, and the saved state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "board/ymf_glue.h"
@@ -268,6 +269,29 @@ TEST_F(SoundGlue, SaveAndRestore) {
     ASSERT_TRUE(sound_restore(glue, state.data(), size));
     sound_generate(glue, second.data(), 1500);
     EXPECT_EQ(first, second);
+}
+
+// A state of the right size and layout tag but with arbitrary field values (all ones, all
+// zeros, pseudo-random) restores into a chip that still runs within its tables.
+TEST_F(SoundGlue, RestoredFieldsAreKeptInRange) {
+    program_music(*this);
+    std::vector<uint8_t> good(sound_save(glue, nullptr, 0));
+    sound_save(glue, good.data(), good.size());
+    for (int pattern = 0; pattern < 3; pattern++) {
+        std::vector<uint8_t> state(good);
+        uint32_t seed = 12345;
+        for (size_t i = 8 + 4; i < state.size(); i++) {
+            seed = seed * 1103515245u + 12345u;
+            state[i] = pattern == 0 ? 0xFF : pattern == 1 ? 0x00 : static_cast<uint8_t>(seed >> 24);
+        }
+        ASSERT_TRUE(sound_restore(glue, state.data(), state.size())) << pattern;
+        std::vector<int32_t> out(2000);
+        sound_generate(glue, out.data(), 2000);
+        for (int32_t v : out)
+            ASSERT_LE(std::abs(v), 6 * 32768) << pattern;
+        state[8] ^= 1; // the layout tag
+        EXPECT_FALSE(sound_restore(glue, state.data(), state.size()));
+    }
 }
 
 // Each mono sample is the plain sum of the six outputs: a channel routed to buses C and D
