@@ -421,11 +421,8 @@ FmOutput fm_clock(FmEngine& fm) {
         FmOperator& op = fm.op[s];
         const FmChannel& fc = fm.ch[fm.freq_ch[s]];
 
-        // Feedback from this operator's two latest outputs.
-        int32_t fb_mod = 0;
-        const unsigned fb = fm.ch[fm.own_ch[s]].fb;
-        if (fb)
-            fb_mod = (op.prev_out + op.out) >> (9 - fb);
+        // Feedback comes from this operator's two latest outputs.
+        const int32_t fb_sum = op.prev_out + op.out;
         op.prev_out = op.out;
 
         // Envelope: the attenuation of this sample comes from the level before the step.
@@ -478,7 +475,13 @@ FmOutput fm_clock(FmEngine& fm) {
         noise = (noise >> 1) | ((((noise >> 14) ^ noise) & 1) << 22);
 
         const int src = fm.mod_src[s];
-        const int32_t mod = src == kModNone ? 0 : src == kModFeedback ? fb_mod : fm.op[src].out;
+        int32_t mod = 0;
+        if (src >= 0) {
+            mod = fm.op[src].out;
+        } else if (src == kModFeedback) {
+            const unsigned fb = fm.ch[fm.own_ch[s]].fb;
+            mod = fb ? fb_sum >> (9 - fb) : 0;
+        }
         op.out = wave_out(op.ws, static_cast<unsigned>(static_cast<int32_t>(phase) + mod), att);
     }
     fm.noise = noise;
