@@ -295,7 +295,8 @@ TEST_F(SoundGlue, RestoredFieldsAreKeptInRange) {
 }
 
 // Each mono sample is the plain sum of the six outputs: a channel routed to buses C and D
-// only reaches the sum unscaled (two buses at twice the operator scale).
+// only reaches the sum unscaled (two buses at twice the operator scale); on bus A it goes
+// through the FM mix level.
 TEST_F(SoundGlue, GenerateSumsTheOutputs) {
     fm(0x105, 0x01);
     fm(0x20, 0x21);
@@ -304,7 +305,6 @@ TEST_F(SoundGlue, GenerateSumsTheOutputs) {
     fm(0x43, 0x00);
     fm(0x63, 0xF0);
     fm(0xC0, 0xC1); // CNT 1, buses C and D: the carrier alone
-    fm(0xC0, 0xC1);
     fm(0xE0, 0x06); // square: a constant full-scale magnitude
     fm(0xE3, 0x06);
     fm(0xA0, 0x00);
@@ -312,6 +312,18 @@ TEST_F(SoundGlue, GenerateSumsTheOutputs) {
     std::vector<int32_t> out(600);
     sound_generate(glue, out.data(), 600);
     EXPECT_EQ(out[599], 2 * 2 * 4084);
+    // On bus A the channel reaches the sum through the mix, at the FM level (-9 dB at reset,
+    // then 0 dB).
+    fm(0xC0, 0x11);
+    sound_generate(glue, out.data(), 600);
+    EXPECT_EQ(out[599], (2 * 4084 * 722) >> 11);
+    pcm(0xF8, 0x00); // dropped: the wave-table part is not enabled
+    sound_generate(glue, out.data(), 10);
+    EXPECT_EQ(out[9], (2 * 4084 * 722) >> 11);
+    fm(0x105, 0x03);
+    pcm(0xF8, 0x00);
+    sound_generate(glue, out.data(), 10);
+    EXPECT_EQ(out[9], (2 * 4084 * 2042) >> 11);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // envelope durations, total level, panning and mix levels, and memory access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -257,6 +260,52 @@ TEST(YmfPcm, LevelsPanningAndMix) {
     EXPECT_EQ(out[1][4], (4096 * 1021) >> 11);
     EXPECT_EQ(out[1][5], 0);
     EXPECT_EQ(out[1][2], 0);
+}
+
+// The LFO at speed 7 (42 counts per sample, a period of 2^18 / 42 = 6241.5 samples): vibrato 7
+// moves the F-number by up to 15 x 48 / 12 = 60, tremolo 7 adds up to 127 units (about 12 dB);
+// with the LFO reset bit set neither applies.
+TEST(YmfPcm, LfoVibratoAndTremolo) {
+    struct Row {
+        uint8_t lfo_vib, am, key_bits;
+        uint32_t min_step, max_step;
+        int min_level, max_level;
+    };
+    const uint32_t base = 65536;
+    const Row rows[] = {
+        {0x3F, 0, 0x90, base * 964 / 1024, base * 1084 / 1024, 4096, 4096},
+        {0x38, 7, 0x90, base, base, 1040, 4096},
+        {0x3F, 7, 0xB0, base, base, 4096, 4096}, // LFO reset
+    };
+    for (const Row& r : rows) {
+        PcmChip c;
+        for (int i = 0; i < 256; i++)
+            c.mem[0x1000 + i] = 0x40;
+        c.header(0, 0, 0x1000, 0, 255, 0xF0, 0x00, 0xF0);
+        c.mem[7] = r.lfo_vib;
+        c.mem[11] = r.am;
+        c.play(0, 0, 0, 1);
+        c.pcm(0x68, r.key_bits);
+        uint32_t lo = UINT32_MAX, hi = 0;
+        int lo_level = 1 << 30, hi_level = 0;
+        const PcmVoice& v = c.chip.pcm.voice[0];
+        for (int n = 0; n < 6400; n++) {
+            const uint32_t before = (uint32_t{v.pos} << 16) | v.frac;
+            const auto out = c.run(1);
+            const uint32_t after = (uint32_t{v.pos} << 16) | v.frac;
+            const uint32_t step = (after - before) & 0xFFFFFF; // 256 samples loop: small wraps
+            if (after >= before) {
+                lo = std::min(lo, step);
+                hi = std::max(hi, step);
+            }
+            lo_level = std::min(lo_level, out[0][2]);
+            hi_level = std::max(hi_level, out[0][2]);
+        }
+        EXPECT_NEAR(lo, r.min_step, 64) << int(r.lfo_vib);
+        EXPECT_NEAR(hi, r.max_step, 64) << int(r.lfo_vib);
+        EXPECT_NEAR(lo_level, r.min_level, 8) << int(r.am);
+        EXPECT_EQ(hi_level, r.max_level) << int(r.am);
+    }
 }
 
 // Without level direct the level glides: one step quieter every 27 samples.
