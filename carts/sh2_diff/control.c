@@ -2,35 +2,20 @@
    through function pointers and loops with early exits. */
 #include <stdint.h>
 
-/* The shifting cases call out: a shift the build rewrites into a longer SH-2 sequence would
-   otherwise push the cases out of reach of GCC's byte-sized case table. */
-__attribute__((noinline)) static uint32_t control_shr3(uint32_t x) {
-    return x >> 3;
-}
-__attribute__((noinline)) static uint32_t control_shl5(uint32_t x) {
-    return x << 5;
-}
-__attribute__((noinline)) static uint32_t control_rot16(uint32_t x) {
-    return (x << 16) | (x >> 16);
-}
-__attribute__((noinline)) static uint32_t control_half_up(uint32_t x) {
-    return x + (x >> 1);
-}
-
 static uint32_t control_dispatch(uint32_t op, uint32_t x) {
     switch (op) {
     case 0: return x + 1;
     case 1: return x * 3;
     case 2: return x ^ 0x5A5A5A5Au;
-    case 3: return control_shr3(x);
+    case 3: return x >> 3;
     case 4: return x - 77;
     case 5: return ~x;
-    case 6: return control_shl5(x);
+    case 6: return x << 5;
     case 7: return x | 0x80000001u;
     case 8: return x & 0x00FFFF00u;
     case 9: return x * x;
-    case 10: return control_rot16(x);
-    case 11: return control_half_up(x);
+    case 10: return (x << 16) | (x >> 16);
+    case 11: return x + (x >> 1);
     default: return 0xC0FFEEu;
     }
 }
