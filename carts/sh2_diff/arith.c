@@ -3,17 +3,6 @@
    comparisons and carries. Written in the common subset of C and C++ so the host runs it too. */
 #include <stdint.h>
 
-/* Small functions keep each literal pool within reach of its loads after the shift rewrite. */
-__attribute__((noinline)) static uint32_t arith_shl(uint32_t a, uint32_t k) {
-    return a << (k & 31);
-}
-__attribute__((noinline)) static uint32_t arith_shr(uint32_t a, uint32_t k) {
-    return a >> (k & 31);
-}
-__attribute__((noinline)) static uint32_t arith_sar(int32_t a, uint32_t k) {
-    return (uint32_t)(a >> (k & 31));
-}
-
 __attribute__((noinline)) static uint32_t arith_next(uint32_t* s) {
     *s = *s * 1103515245u + 12345u;
     return *s ^ (*s >> 15);
@@ -26,7 +15,7 @@ uint32_t program_main(uint32_t* out) {
     uint64_t sacc = 0; /* wraps: the negated sum of the signed products */
     for (int i = 0; i < 24; ++i) {
         const uint32_t a = arith_next(&seed);
-        uint32_t b = arith_shr(arith_next(&seed), (uint32_t)(i % 29));
+        uint32_t b = arith_next(&seed) >> (i % 29);
         if (b == 0)
             b = 7;
         const int32_t sa = (int32_t)a;
@@ -45,9 +34,9 @@ uint32_t program_main(uint32_t* out) {
         out[n++] = (uint32_t)((uint64_t)sp >> 32);
         acc += p;
         sacc -= (uint64_t)sp;
-        out[n++] = arith_shl(a, b);
-        out[n++] = arith_shr(a, b);
-        out[n++] = arith_sar(sa, b);
+        out[n++] = a << (b & 31);
+        out[n++] = a >> (b & 31);
+        out[n++] = (uint32_t)(sa >> (b & 31));
         out[n++] = (uint32_t)(sa < sb) | (uint32_t)(a < b) << 1 | (uint32_t)(sa >= 0) << 2;
     }
     out[n++] = (uint32_t)(acc >> 32);
