@@ -2,7 +2,9 @@
 // sieve, insertion sort, matrix product, division loop) on the core from reset to its stop and
 // prints SH-2 instructions and cycles per second; then times the same program under qemu-sh4eb
 // when it is installed. Usage: bench_sh2_bench [repetitions]
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -87,6 +89,11 @@ int main(int argc, char** argv) {
     std::printf("results: %08X %08X %08X %08X %08X\n", checksum[0], checksum[1], checksum[2],
                 checksum[3], checksum[4]);
 
+#if defined(_WIN32)
+    std::printf("qemu-sh4eb: not available on this system\n");
+    (void)elf_path;
+    return 0;
+#else
     if (std::system("command -v qemu-sh4eb >/dev/null 2>&1") != 0) {
         std::printf("qemu-sh4eb: not installed\n");
         return 0;
@@ -121,4 +128,5 @@ int main(int argc, char** argv) {
     std::free(program);
     std::free(board);
     return 0;
+#endif
 }
