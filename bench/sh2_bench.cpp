@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,15 +60,19 @@ int main(int argc, char** argv) {
             static_cast<uint32_t>(bin[i]) << 24 | bin[i + 1] << 16 | bin[i + 2] << 8 | bin[i + 3];
     bus_set_board(board);
 
-    double best = 1e30;
+    double best = 1e30, best_cpu = 1e30;
     uint64_t instructions = 0, cycles = 0;
     uint32_t checksum[5] = {};
     for (int rep = 0; rep < repetitions; ++rep) {
         std::memset(board->work_ram, 0, sizeof board->work_ram);
         sh2_reset(board->cpu);
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpu_start = std::clock();
         const int rc = sh2_run(board->cpu, ~0ull);
         const double t = seconds_since(start);
+        const double t_cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+        if (t_cpu > 0 && t_cpu < best_cpu)
+            best_cpu = t_cpu;
         if (rc != -1 || board->work_ram[(kResults & 0xFFFFF) / 4] != 5) {
             std::fprintf(stderr, "bench_sh2_bench: the workload did not finish (pc %08X)\n",
                          static_cast<unsigned>(board->cpu.pc));
@@ -86,6 +91,8 @@ int main(int argc, char** argv) {
     std::printf("core: %.1f million instructions/s, %.1f million cycles/s (%.2f x real time "
                 "at 28.636 MHz)\n",
                 instructions / best / 1e6, cycles / best / 1e6, cycles / best / 28636350.0);
+    std::printf("core: %.1f million instructions/s by processor time (%.3f s)\n",
+                instructions / best_cpu / 1e6, best_cpu);
     std::printf("results: %08X %08X %08X %08X %08X\n", checksum[0], checksum[1], checksum[2],
                 checksum[3], checksum[4]);
 
