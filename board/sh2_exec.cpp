@@ -103,74 +103,19 @@ SH2_NOINLINE uint32_t sleep_step(Sh2Cpu& c, uint32_t a) {
     return a;
 }
 
-// The instructions that are not ordinary operations: branches with and without delay slot,
-// RTE, TRAPA, SLEEP and illegal words. kind is a constant at every use, so the switch folds away.
-SH2_INLINE uint32_t control(Sh2Cpu& c, Board& m, Sh2DecodeEntry e, uint32_t a, unsigned kind) {
-    const uint32_t n = a + 2;
-    const uint32_t t = c.sr & kSrT;
-    const uint32_t relative = a + 4 + 2 * static_cast<int32_t>(e.disp);
-    switch (kind) {
-    case kSh2Bt:
-    case kSh2Bf:
-        if ((t != 0) == (kind == kSh2Bt)) {
-            c.cycles += 3;
-            return relative;
-        }
-        c.cycles += 1;
-        return n;
-    case kSh2Trapa:
-        c.ea = c.vbr + 4u * e.a;
-        c.cycles += 8;
-        return exception_entry(c, m, n, e.a);
-    case kSh2Sleep: return sleep_step(c, a);
-    case kSh2Illegal: c.cycles += 6; return exception_entry(c, m, a, kVectorIllegal);
-    default: break;
-    }
-    // Delayed kinds: the slot word is read first, then the target and effects are decided.
-    const uint32_t slot = fetch(m, n);
-    uint32_t target = relative;
-    switch (kind) {
-    case kSh2BtS:
-    case kSh2BfS:
-        if ((t != 0) != (kind == kSh2BtS)) {
-            c.cycles += 1;
-            return n;
-        }
-        break;
-    case kSh2Bsr: c.pr = a + 4; break;
-    case kSh2Braf: target = c.r[e.a] + a + 4; break;
-    case kSh2Bsrf:
-        target = c.r[e.a] + a + 4;
-        c.pr = a + 4;
-        break;
-    case kSh2Jmp: target = c.r[e.a]; break;
-    case kSh2Jsr:
-        target = c.r[e.a];
-        c.pr = a + 4;
-        break;
-    case kSh2Rts: target = c.pr; break;
-    case kSh2Rte:
-        target = rte_restore(c, m);
-        c.cycles += 2;
-        break;
-    default: break; // BRA
-    }
-    c.cycles += 2;
-    return delay_slot(c, m, slot, a, target);
-}
-
-#define SH2_CONTROL_KINDS(X)                                                                       \
-    X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17)
-
 // The dispatch key: the operation id for ordinary instructions, 128 + kind for the others.
 SH2_INLINE unsigned dispatch_key(Sh2DecodeEntry e) {
     return e.op ? e.op : 128u + e.kind;
 }
 
-// One instruction (with its delay slot) at A; returns the next address or kStop.
+// One instruction (with its delay slot) at A; returns the next address or kStop. The delayed
+// kinds read the slot word first, then decide the target and their effects, and leave the
+// switch to the one shared delay-slot execution at the end.
 SH2_INLINE uint32_t step(Sh2Cpu& c, Board& m, uint32_t a) {
     const Sh2DecodeEntry e = sh2_decode_table[fetch(m, a)];
     const uint32_t n = a + 2;
+    const uint32_t relative = a + 4 + 2 * static_cast<int32_t>(e.disp);
+    uint32_t slot = 0, target = 0;
     switch (dispatch_key(e)) {
 #define SH2_CASE(id, fn, pcrel)                                                                    \
     case id:                                                                                       \
@@ -181,13 +126,83 @@ SH2_INLINE uint32_t step(Sh2Cpu& c, Board& m, uint32_t a) {
         return n;
         SH2_OPERATIONS(SH2_CASE)
 #undef SH2_CASE
-#define SH2_CASE(kind)                                                                             \
-    case 128 + kind: return control(c, m, e, a, kind);
-        SH2_CONTROL_KINDS(SH2_CASE)
-#undef SH2_CASE
+    case 128 + kSh2Bt:
+        if (c.sr & kSrT) {
+            c.cycles += 3;
+            return relative;
+        }
+        c.cycles += 1;
+        return n;
+    case 128 + kSh2Bf:
+        if (!(c.sr & kSrT)) {
+            c.cycles += 3;
+            return relative;
+        }
+        c.cycles += 1;
+        return n;
+    case 128 + kSh2BtS:
+        slot = fetch(m, n);
+        if (!(c.sr & kSrT)) {
+            c.cycles += 1;
+            return n;
+        }
+        target = relative;
+        break;
+    case 128 + kSh2BfS:
+        slot = fetch(m, n);
+        if (c.sr & kSrT) {
+            c.cycles += 1;
+            return n;
+        }
+        target = relative;
+        break;
+    case 128 + kSh2Bra:
+        slot = fetch(m, n);
+        target = relative;
+        break;
+    case 128 + kSh2Bsr:
+        slot = fetch(m, n);
+        target = relative;
+        c.pr = a + 4;
+        break;
+    case 128 + kSh2Braf:
+        slot = fetch(m, n);
+        target = c.r[e.a] + a + 4;
+        break;
+    case 128 + kSh2Bsrf:
+        slot = fetch(m, n);
+        target = c.r[e.a] + a + 4;
+        c.pr = a + 4;
+        break;
+    case 128 + kSh2Jmp:
+        slot = fetch(m, n);
+        target = c.r[e.a];
+        break;
+    case 128 + kSh2Jsr:
+        slot = fetch(m, n);
+        target = c.r[e.a];
+        c.pr = a + 4;
+        break;
+    case 128 + kSh2Rts:
+        slot = fetch(m, n);
+        target = c.pr;
+        break;
+    case 128 + kSh2Rte:
+        slot = fetch(m, n);
+        target = rte_restore(c, m);
+        c.cycles += 2;
+        break;
+    case 128 + kSh2Trapa:
+        c.ea = c.vbr + 4u * e.a;
+        c.cycles += 8;
+        return exception_entry(c, m, n, e.a);
+    case 128 + kSh2Sleep: return sleep_step(c, a);
+    case 128 + kSh2Illegal: c.cycles += 6; return exception_entry(c, m, a, kVectorIllegal);
     default: // no other key exists: op is 1-128 exactly when kind is 0-2
         SH2_UNREACHABLE();
     }
+    c.cycles += 2;
+    return delay_slot(c, m, slot, a, target);
 }
 
 // Takes an accepted interrupt of the given level through the vector.
