@@ -1,8 +1,11 @@
 // Golden-image tests of the video chip: small scenes set up in the video memories, rendered,
 // and compared pixel for pixel with a picture painted here from the drawing rules and with the
 // golden image in tests/golden (AW_REBASELINE_GOLDEN=1 rewrites the golden images).
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
+#include "video_png.h"
 #include "video_scene.h"
 
 namespace {
@@ -509,4 +512,37 @@ TEST(VideoGolden, ZoomedSprites) {
             put(-10 + i, 50 + r, doubled(i, r));
         }
     check(b, want, "sprite_zoom");
+}
+
+// The harness itself: a mismatch fails and leaves the actual picture and a difference image
+// with the differing pixels in red; a missing golden image fails and leaves the actual one.
+TEST(VideoGoldenHarness, MismatchWritesActualAndDifference) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("aw_golden_" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(dir);
+    VideoBoard vb = make_video_board();
+    Board& b = *vb;
+    video_render_frame(b); // all black
+    TestImage golden{kScreenWidth, kScreenHeight, solid_picture(0)};
+    golden.pixels[3 * kScreenWidth + 7] = 0x808080;
+    ASSERT_TRUE(test_png_write((dir / "g.png").string(), golden));
+
+    EXPECT_FALSE(frame_matches_image(b, (dir / "g.png").string(), dir.string(), "case"));
+    TestImage actual, delta;
+    std::string error;
+    ASSERT_TRUE(test_png_read((dir / "case.actual.png").string(), actual, error)) << error;
+    ASSERT_TRUE(test_png_read((dir / "case.diff.png").string(), delta, error)) << error;
+    EXPECT_EQ(actual.pixels, solid_picture(0));
+    std::vector<uint32_t> want_delta = solid_picture(0);
+    want_delta[3 * kScreenWidth + 7] = 0xFF0000;
+    EXPECT_EQ(delta.pixels, want_delta);
+
+    golden.pixels[3 * kScreenWidth + 7] = 0;
+    ASSERT_TRUE(test_png_write((dir / "g.png").string(), golden));
+    EXPECT_TRUE(frame_matches_image(b, (dir / "g.png").string(), dir.string(), "case"));
+    EXPECT_FALSE(frame_matches_image(b, (dir / "none.png").string(), dir.string(), "gone"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "gone.actual.png"));
+    std::filesystem::remove_all(dir);
 }

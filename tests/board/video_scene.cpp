@@ -141,16 +141,24 @@ std::string describe_differences(const uint32_t* actual, const uint32_t* expecte
 }
 
 ::testing::AssertionResult frame_matches_golden(const Board& b, const std::string& name) {
-    TestImage actual{
-        kScreenWidth, kScreenHeight,
-        std::vector<uint32_t>(b.video.frame, b.video.frame + kScreenWidth * kScreenHeight)};
     const std::string golden = std::string(AW_GOLDEN_DIR) + "/" + name + ".png";
     if (std::getenv("AW_REBASELINE_GOLDEN")) {
+        const TestImage actual{
+            kScreenWidth, kScreenHeight,
+            std::vector<uint32_t>(b.video.frame, b.video.frame + kScreenWidth * kScreenHeight)};
         if (!test_png_write(golden, actual))
             return ::testing::AssertionFailure() << "cannot write " << golden;
         return ::testing::AssertionSuccess();
     }
-    const std::string out_dir = std::string(AW_BINARY_DIR) + "/golden_out";
+    return frame_matches_image(b, golden, std::string(AW_BINARY_DIR) + "/golden_out", name);
+}
+
+::testing::AssertionResult frame_matches_image(const Board& b, const std::string& golden,
+                                               const std::string& out_dir,
+                                               const std::string& name) {
+    const TestImage actual{
+        kScreenWidth, kScreenHeight,
+        std::vector<uint32_t>(b.video.frame, b.video.frame + kScreenWidth * kScreenHeight)};
     std::filesystem::create_directories(out_dir);
     const std::string actual_path = out_dir + "/" + name + ".actual.png";
 

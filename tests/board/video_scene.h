@@ -85,3 +85,6 @@ void fill_rect(std::vector<uint32_t>& p, int x0, int y0, int x1, int y1, uint32_
 // <name>.diff.png into the build folder's golden_out. With AW_REBASELINE_GOLDEN set in the
 // environment the golden image is rewritten from the frame instead.
 ::testing::AssertionResult frame_matches_golden(const Board& b, const std::string& name);
+// The comparison behind it, with the golden file and the output folder given.
+::testing::AssertionResult frame_matches_image(const Board& b, const std::string& golden,
+                                               const std::string& out_dir, const std::string& name);
