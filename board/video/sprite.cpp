@@ -81,19 +81,22 @@ void draw_unzoomed(Board& board, const VideoSprite& s, uint16_t k, SpanWriter wr
         const uint32_t tile_base = s.tile + static_cast<uint32_t>(src_row >> 4) * s.width;
         bool any = false;
         for (int dc = c0; dc <= c1; ++dc) {
-            const int c = s.flip_x ? s.width - 1 - dc : dc;
             uint8_t* out = values + dc * 16;
-            if (!tile_row(board.graphics, tile_base + c, s.bpp8, src_row & 15, tile_values)) {
+            if (!s.flip_x) {
+                if (tile_row(board.graphics, tile_base + dc, s.bpp8, src_row & 15, out))
+                    any = true;
+                else
+                    std::memset(out, 0, 16);
+                continue;
+            }
+            if (!tile_row(board.graphics, tile_base + (s.width - 1 - dc), s.bpp8, src_row & 15,
+                          tile_values)) {
                 std::memset(out, 0, 16);
                 continue;
             }
             any = true;
-            if (s.flip_x) {
-                for (int i = 0; i < 16; ++i)
-                    out[i] = tile_values[15 - i];
-            } else {
-                std::memcpy(out, tile_values, 16);
-            }
+            for (int i = 0; i < 16; ++i)
+                out[i] = tile_values[15 - i];
         }
         if (!any)
             continue;
@@ -156,8 +159,9 @@ void video_draw_sprites(Board& board, int pass) {
         // bit 7 = alpha by pixel value, else bits 0-5 an alpha level.
         const uint32_t setting = s.alpha & 7;
         const uint32_t byte = (board.vregs[setting >> 2] >> (24 - 8 * (setting & 3))) & 0xFF;
-        const bool per_pixel = (byte & 0x80) != 0;
-        const uint32_t alpha = alpha_from_level(byte & 63);
+        // 4-bit pixels (values below 192) are all opaque under per-pixel alpha.
+        const bool per_pixel = (byte & 0x80) != 0 && s.bpp8;
+        const uint32_t alpha = (byte & 0x80) ? 255 : alpha_from_level(byte & 63);
         const SpanWriter write = pick_span_writer(per_pixel, alpha, k > 0);
         if (zx == 1024 && zy == 1024)
             draw_unzoomed(board, s, k, write, alpha);

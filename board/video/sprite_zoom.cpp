@@ -67,16 +67,17 @@ void video_draw_zoomed_sprite(Board& board, const VideoSprite& s, uint16_t k, ui
     const uint32_t* pal = board.palette_cache + (s.colour & 0xFF) * 16;
     const int x0 = static_cast<int>(s.x + i0);
     uint8_t values[kScreenWidth];
+    // At 1:1 across and unflipped, destination column i is scratch column i.
+    const bool direct = zx == 1024 && !s.flip_x;
     for (int64_t r = r0; r < r1; ++r) {
         const uint8_t* src = v.scratch + sample(r, dh, zy, s.flip_y) * kSpriteScratchSize;
-        uint32_t any = 0;
-        for (int i = 0; i < n; ++i) {
-            values[i] = src[columns[i]];
-            any |= values[i];
+        const uint8_t* row = src + i0;
+        if (!direct) {
+            for (int i = 0; i < n; ++i)
+                values[i] = src[columns[i]];
+            row = values;
         }
-        if (!any)
-            continue;
         const int off = static_cast<int>(s.y + r) * kColourStride + x0;
-        write(v.colour + off, v.depth + off, values, n, pal, alpha, k);
+        write(v.colour + off, v.depth + off, row, n, pal, alpha, k);
     }
 }

@@ -8,6 +8,13 @@
 
 #include "board/board.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define AW_VIDEO_SSE2 1
+#else
+#define AW_VIDEO_SSE2 0
+#endif
+
 namespace video_detail {
 
 // A decoded line-mode pixel with this value is transparent.
@@ -24,19 +31,42 @@ constexpr uint32_t alpha_from_level(uint32_t level) {
 }
 
 // Per-pixel alpha by pixel value: opaque below 192, then fading to 0 at 255.
+constexpr uint32_t pixel_alpha(uint32_t v) {
+    const uint32_t x = 255 - v;
+    return v < 192 ? 255 : 4 * x + (x >> 4);
+}
+
 constexpr std::array<uint8_t, 256> make_pixel_alpha() {
     std::array<uint8_t, 256> t{};
-    for (uint32_t v = 0; v < 256; ++v) {
-        if (v < 192) {
-            t[v] = 255;
-        } else {
-            const uint32_t x = 255 - v;
-            t[v] = static_cast<uint8_t>(4 * x + (x >> 4));
-        }
-    }
+    for (uint32_t v = 0; v < 256; ++v)
+        t[v] = static_cast<uint8_t>(pixel_alpha(v));
     return t;
 }
 inline constexpr std::array<uint8_t, 256> kPixelAlpha = make_pixel_alpha();
+
+// The factor blend() uses for an alpha: 255 (opaque) becomes 256, so blending gives the
+// source colour exactly and opaque pixels need no separate path.
+constexpr uint32_t blend_factor(uint32_t alpha) {
+    return alpha == 255 ? 256 : alpha;
+}
+
+// blend_factor of the per-pixel alpha, by pixel value.
+constexpr std::array<uint16_t, 256> make_pixel_factor() {
+    std::array<uint16_t, 256> t{};
+    for (uint32_t v = 0; v < 256; ++v)
+        t[v] = static_cast<uint16_t>(blend_factor(pixel_alpha(v)));
+    return t;
+}
+inline constexpr std::array<uint16_t, 256> kPixelFactor = make_pixel_factor();
+
+// blend_factor of an alpha byte, by value.
+constexpr std::array<uint16_t, 256> make_alpha_factor() {
+    std::array<uint16_t, 256> t{};
+    for (uint32_t a = 0; a < 256; ++a)
+        t[a] = static_cast<uint16_t>(blend_factor(a));
+    return t;
+}
+inline constexpr std::array<uint16_t, 256> kAlphaFactor = make_alpha_factor();
 
 // Line zoom reciprocals: a zoom z widens a line by (64 + z) / 64.
 constexpr std::array<uint32_t, 256> make_line_zoom() {
@@ -47,8 +77,9 @@ constexpr std::array<uint32_t, 256> make_line_zoom() {
 }
 inline constexpr std::array<uint32_t, 256> kLineZoom = make_line_zoom();
 
-// Source S over destination D with alpha A (0-256): each channel (S*A + D*(256-A)) >> 8.
-// Red and blue are computed together in one word; no lane carries into the next.
+// Source S over destination D with factor A (0-256): each channel (S*A + D*(256-A)) >> 8,
+// which is the blending rule for alphas 0-254 and plain replacement for A = 256. Red and blue
+// are computed together in one word; no lane carries into the next.
 inline uint32_t blend(uint32_t s, uint32_t d, uint32_t a) {
     const uint32_t na = 256 - a;
     const uint32_t rb = (((s & 0xFF00FF) * a + (d & 0xFF00FF) * na) >> 8) & 0xFF00FF;
@@ -79,6 +110,14 @@ inline bool tile_row(const uint8_t* graphics, uint32_t tile, bool bpp8, int row,
     std::memcpy(&packed, src, 8);
     if (packed == 0)
         return false;
+#if AW_VIDEO_SSE2
+    // Upper nibbles to even bytes, lower nibbles to odd bytes.
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    const __m128i low = _mm_set1_epi8(15);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(hi, _mm_and_si128(b, low)));
+    return true;
+#endif
     for (int i = 0; i < 8; ++i) {
         out[2 * i] = src[i] >> 4;
         out[2 * i + 1] = src[i] & 15;
@@ -90,27 +129,95 @@ inline bool tile_row(const uint8_t* graphics, uint32_t tile, bool bpp8, int row,
 enum class AlphaMode { Opaque, Constant, PerPixel };
 
 // Writes n pixel values to a colour buffer row through a palette slice (value v uses pal[v]);
-// value 0 is transparent. Sprites pass their depth row and record index; layers pass none.
+// value 0 is transparent. Sprites pass their depth row and record index k (drawn where
+// k >= depth, which then becomes k); layers pass none. `factor` is the blend factor of the
+// constant alpha. Written without branches on the pixel data, which is noisy.
+#if AW_VIDEO_SSE2
+// Four-pixel forms of the colour arithmetic (SSE2). The top byte of a blended pixel is not
+// meaningful; the frame copy clears it.
+
+// Blend factors (32-bit lanes f0..f3) spread to the 16-bit channel lanes of pixels 0-1 (lo)
+// and 2-3 (hi).
+inline void spread_factors(__m128i f, __m128i& lo, __m128i& hi) {
+    const __m128i f16 = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+    lo = _mm_unpacklo_epi32(f16, f16);
+    hi = _mm_unpackhi_epi32(f16, f16);
+}
+
+// blend() on four pixels with factors spread by spread_factors.
+inline __m128i blend4(__m128i s, __m128i d, __m128i flo, __m128i fhi) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i lo =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), flo),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, flo)));
+    const __m128i hi =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), fhi),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, fhi)));
+    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+// Where mask lanes are all ones take a, else b.
+inline __m128i select4(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+#endif
+
 template <AlphaMode Mode, bool Depth>
-inline void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, int n,
-                       const uint32_t* pal, uint32_t alpha, uint16_t k) {
-    for (int x = 0; x < n; ++x) {
-        const uint32_t v = values[x];
-        if (v == 0)
+void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, int n, const uint32_t* pal,
+                uint32_t factor, uint16_t k) {
+    int x = 0;
+#if AW_VIDEO_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i kv = _mm_set1_epi32(k);
+    const __m128i fc = _mm_set1_epi16(static_cast<short>(factor));
+    for (; x + 4 <= n; x += 4) {
+        uint32_t packed;
+        std::memcpy(&packed, values + x, 4);
+        if (packed == 0)
             continue;
+        const uint8_t* v = values + x;
+        const __m128i vv = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero), zero);
+        __m128i draw = _mm_xor_si128(_mm_cmpeq_epi32(vv, zero), _mm_set1_epi32(-1));
         if constexpr (Depth) {
-            if (k < depth[x])
-                continue;
-            depth[x] = k;
+            const __m128i dep = _mm_unpacklo_epi16(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth + x)), zero);
+            draw = _mm_andnot_si128(_mm_cmpgt_epi32(dep, kv), draw);
+            const __m128i nd = select4(draw, kv, dep);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x), _mm_packs_epi32(nd, nd));
         }
-        if constexpr (Mode == AlphaMode::Opaque) {
-            dst[x] = pal[v];
-        } else if constexpr (Mode == AlphaMode::Constant) {
-            dst[x] = blend(pal[v], dst[x], alpha);
-        } else {
-            const uint32_t a = kPixelAlpha[v];
-            dst[x] = a == 255 ? pal[v] : blend(pal[v], dst[x], a);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        __m128i c = _mm_set_epi32(static_cast<int>(pal[v[3]]), static_cast<int>(pal[v[2]]),
+                                  static_cast<int>(pal[v[1]]), static_cast<int>(pal[v[0]]));
+        if constexpr (Mode == AlphaMode::Constant) {
+            c = blend4(c, d, fc, fc);
+        } else if constexpr (Mode == AlphaMode::PerPixel) {
+            __m128i flo, fhi;
+            spread_factors(_mm_set_epi32(kPixelFactor[v[3]], kPixelFactor[v[2]], kPixelFactor[v[1]],
+                                         kPixelFactor[v[0]]),
+                           flo, fhi);
+            c = blend4(c, d, flo, fhi);
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), select4(draw, c, d));
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint32_t v = values[x];
+        uint32_t draw = v != 0;
+        if constexpr (Depth) {
+            draw &= k >= depth[x];
+            const uint16_t m16 = static_cast<uint16_t>(0u - draw);
+            depth[x] = static_cast<uint16_t>((k & m16) | (depth[x] & ~m16));
+        }
+        const uint32_t mask = 0u - draw;
+        const uint32_t d = dst[x];
+        uint32_t c = pal[v];
+        if constexpr (Mode == AlphaMode::Constant)
+            c = blend(c, d, factor);
+        else if constexpr (Mode == AlphaMode::PerPixel)
+            c = blend(c, d, kPixelFactor[v]);
+        dst[x] = (c & mask) | (d & ~mask);
     }
 }
 
