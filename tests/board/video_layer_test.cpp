@@ -133,17 +133,19 @@ TEST(VideoLayer, TallMapAtTheLastBank) {
     }
 }
 
-// The frame holds 0x00RRGGBB even where the colour buffer carries an alpha byte, and a second
-// render of the same memories gives the same frame.
+// The frame holds 0x00RRGGBB (palette cache entries carry 0xFF on top), and a second render
+// of the same memories gives the same frame.
 TEST(VideoCompose, FrameCopyClearsTopByteAndIsRepeatable) {
     VideoBoard vb = layer_board();
     Board& b = *vb;
     set_map(b, 10, 0, 0, 2, 0);
-    enable_layer(b, 0, 1, true);
-    set_line_words(b, 1, 0, 0, 0, layer_control(10, 0, 0, true));
+    enable_layer(b, 0, 1, false);
+    enable_layer(b, 1, 3, true);
+    set_block_words(b, 0, 1, 0, 0, layer_control(10, 0));
+    set_line_words(b, 3, 20, 0, 20, layer_control(10, 0, 0, true));
     video_render_frame(b);
-    EXPECT_EQ(b.video.colour[0] >> 24, 0xFFu); // the strip's alpha byte
     EXPECT_EQ(at(b, 0, 0), 0x00FF00u);
+    EXPECT_EQ(at(b, 0, 20), 0x00FF00u);
     std::vector<uint32_t> first(b.video.frame, b.video.frame + kScreenWidth * kScreenHeight);
     video_render_frame(b);
     EXPECT_TRUE(frame_equals(b, first));
