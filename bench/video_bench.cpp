@@ -220,35 +220,46 @@ long sprite_area(const Board& b) {
 
 struct Result {
     double mean_ms;
+    double median_ms;
     double best_ms;
     long allocations;
 };
 
+constexpr int kMaxFrames = 10000;
+double g_times[kMaxFrames]; // per-frame times, kept out of the heap
+
+// Renders and latches `frames` frames after a warm-up; times each frame.
 Result run(Board& b, int frames) {
     for (int i = 0; i < 20; ++i) {
         video_render_frame(b);
         video_latch_sprites(b);
     }
     const long before = g_allocations.load();
-    double best = 1e9;
-    const auto start = std::chrono::steady_clock::now();
+    double total = 0;
     for (int i = 0; i < frames; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         video_render_frame(b);
         video_latch_sprites(b);
         const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        g_times[i] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        total += g_times[i];
     }
-    const auto end = std::chrono::steady_clock::now();
     const long allocations = g_allocations.load() - before;
-    return {std::chrono::duration<double, std::milli>(end - start).count() / frames, best,
-            allocations};
+    std::sort(g_times, g_times + frames);
+    return {total / frames, g_times[frames / 2], g_times[0], allocations};
+}
+
+void report(const char* scene, const Board& b, const Result& r, double target) {
+    std::printf("%s: %d sprites covering %ld pixels; %.3f ms/frame median, %.3f mean, %.3f "
+                "best; %ld allocations while rendering (target %.1f ms)\n",
+                scene, b.video.sprite_count, sprite_area(b), r.median_ms, r.mean_ms, r.best_ms,
+                r.allocations, target);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
+    const int frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, kMaxFrames) : 600;
     Board* b = static_cast<Board*>(std::calloc(1, sizeof(Board)));
     if (!b) {
         std::fprintf(stderr, "out of memory\n");
@@ -264,10 +275,7 @@ int main(int argc, char** argv) {
     build_stress(*b);
     video_latch_sprites(*b);
     const Result stress = run(*b, frames);
-    std::printf("stress scene (4 layers, 2 line mode, %d sprites covering %ld pixels): %.3f "
-                "ms/frame mean, %.3f ms best, %ld allocations (target 2 ms)\n",
-                b->video.sprite_count, sprite_area(*b), stress.mean_ms, stress.best_ms,
-                stress.allocations);
+    report("stress scene (4 layers, 2 in line mode)", *b, stress, 2.0);
 
     std::free(b->graphics);
     std::free(b);
@@ -282,10 +290,7 @@ int main(int argc, char** argv) {
     build_typical(*b);
     video_latch_sprites(*b);
     const Result typical = run(*b, frames);
-    std::printf("typical scene (2 block layers, %d sprites covering %ld pixels): %.3f ms/frame "
-                "mean, %.3f ms best, %ld allocations (target 0.4 ms)\n",
-                b->video.sprite_count, sprite_area(*b), typical.mean_ms, typical.best_ms,
-                typical.allocations);
+    report("typical scene (2 block layers)", *b, typical, 0.4);
     std::free(b->graphics);
     std::free(b);
     return (stress.allocations || typical.allocations) ? 1 : 0;

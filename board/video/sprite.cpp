@@ -73,7 +73,6 @@ void draw_unzoomed(Board& board, const VideoSprite& s, uint16_t k, SpanWriter wr
     const uint32_t* pal = board.palette_cache + (s.colour & 0xFF) * 16;
     VideoState& v = board.video;
     uint8_t values[256 + 16];
-    uint8_t tile_values[16];
 
     for (int sy = y0; sy < y1; ++sy) {
         const int r = sy - s.y;
@@ -82,26 +81,16 @@ void draw_unzoomed(Board& board, const VideoSprite& s, uint16_t k, SpanWriter wr
         bool any = false;
         for (int dc = c0; dc <= c1; ++dc) {
             uint8_t* out = values + dc * 16;
-            if (!s.flip_x) {
-                if (tile_row(board.graphics, tile_base + dc, s.bpp8, src_row & 15, out))
-                    any = true;
-                else
-                    std::memset(out, 0, 16);
-                continue;
-            }
-            if (!tile_row(board.graphics, tile_base + (s.width - 1 - dc), s.bpp8, src_row & 15,
-                          tile_values)) {
+            const int c = s.flip_x ? s.width - 1 - dc : dc;
+            if (tile_row(board.graphics, tile_base + c, s.bpp8, src_row & 15, out, s.flip_x))
+                any = true;
+            else
                 std::memset(out, 0, 16);
-                continue;
-            }
-            any = true;
-            for (int i = 0; i < 16; ++i)
-                out[i] = tile_values[15 - i];
         }
         if (!any)
             continue;
         const int off = sy * kColourStride + x0;
-        write(v.colour + off, v.depth + off, values + (x0 - s.x), x1 - x0, pal, alpha, k);
+        write(v.colour + off, v.depth + off, values + (x0 - s.x), nullptr, x1 - x0, pal, alpha, k);
     }
 }
 
@@ -162,10 +151,9 @@ void video_draw_sprites(Board& board, int pass) {
         // 4-bit pixels (values below 192) are all opaque under per-pixel alpha.
         const bool per_pixel = (byte & 0x80) != 0 && s.bpp8;
         const uint32_t alpha = (byte & 0x80) ? 255 : alpha_from_level(byte & 63);
-        const SpanWriter write = pick_span_writer(per_pixel, alpha, k > 0);
         if (zx == 1024 && zy == 1024)
-            draw_unzoomed(board, s, k, write, alpha);
+            draw_unzoomed(board, s, k, pick_span_writer(per_pixel, alpha, k > 0, false), alpha);
         else
-            video_draw_zoomed_sprite(board, s, k, zx, zy, write, alpha);
+            video_draw_zoomed_sprite(board, s, k, zx, zy, per_pixel, alpha);
     }
 }

@@ -43,7 +43,7 @@ uint32_t sample(int64_t i, int64_t size, uint32_t z, bool flip) {
 } // namespace
 
 void video_draw_zoomed_sprite(Board& board, const VideoSprite& s, uint16_t k, uint32_t zx,
-                              uint32_t zy, SpanWriter write, uint32_t alpha) {
+                              uint32_t zy, bool per_pixel, uint32_t alpha) {
     const int64_t dw = zoomed_size(s.width, zx);
     const int64_t dh = zoomed_size(s.height, zy);
     if (dw == 0 || dh == 0)
@@ -66,18 +66,13 @@ void video_draw_zoomed_sprite(Board& board, const VideoSprite& s, uint16_t k, ui
     VideoState& v = board.video;
     const uint32_t* pal = board.palette_cache + (s.colour & 0xFF) * 16;
     const int x0 = static_cast<int>(s.x + i0);
-    uint8_t values[kScreenWidth];
-    // At 1:1 across and unflipped, destination column i is scratch column i.
+    // At 1:1 across and unflipped, destination column i is scratch column i0 + i; otherwise
+    // the columns are gathered through the table.
     const bool direct = zx == 1024 && !s.flip_x;
+    const SpanWriter write = pick_span_writer(per_pixel, alpha, k > 0, !direct);
     for (int64_t r = r0; r < r1; ++r) {
         const uint8_t* src = v.scratch + sample(r, dh, zy, s.flip_y) * kSpriteScratchSize;
-        const uint8_t* row = src + i0;
-        if (!direct) {
-            for (int i = 0; i < n; ++i)
-                values[i] = src[columns[i]];
-            row = values;
-        }
         const int off = static_cast<int>(s.y + r) * kColourStride + x0;
-        write(v.colour + off, v.depth + off, row, n, pal, alpha, k);
+        write(v.colour + off, v.depth + off, direct ? src + i0 : src, columns, n, pal, alpha, k);
     }
 }

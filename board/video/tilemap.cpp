@@ -60,8 +60,8 @@ void video_draw_block_layer(Board& board, int layer, int pass) {
         return; // fully transparent: the picture stays as it is
 
     // 4-bit pixels (values below 192) are all opaque under per-pixel alpha.
-    const SpanWriter write =
-        pick_span_writer(ctl.per_pixel && setup.bpp8, ctl.per_pixel ? 255 : ctl.alpha, false);
+    const SpanWriter write = pick_span_writer(ctl.per_pixel && setup.bpp8,
+                                              ctl.per_pixel ? 255 : ctl.alpha, false, false);
     const uint32_t sx = scroll & 0x1FF;
     const uint32_t sy = (scroll >> 16) & 0x1FF;
     const uint32_t hmask = static_cast<uint32_t>(setup.map_height) - 1;
@@ -81,8 +81,8 @@ void video_draw_block_layer(Board& board, int layer, int pass) {
                 n = kScreenWidth - x;
             const uint32_t entry = sprite_word(board, row_base + (mx >> 4));
             if (tile_row(board.graphics, entry & 0x7FFFF, setup.bpp8, ty, values))
-                write(dst + x, nullptr, values + off, n, board.palette_cache + (entry >> 24) * 16,
-                      ctl.alpha, 0);
+                write(dst + x, nullptr, values + off, nullptr, n,
+                      board.palette_cache + (entry >> 24) * 16, ctl.alpha, 0);
             x += n;
             mx = (mx + static_cast<uint32_t>(n)) & 511;
         }
@@ -114,7 +114,29 @@ void decode_map_line(Board& board, uint32_t bank, uint32_t line, bool bpp8, bool
             continue;
         }
         const uint32_t* pal = board.palette_cache + (entry >> 24) * 16;
-        for (int i = 0; i < 16; ++i) {
+        int i = 0;
+#if AW_VIDEO_SSE2
+        const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i marker = _mm_set1_epi32(static_cast<int>(kLineTransparent));
+        for (; i < 16; i += 4) {
+            const uint32_t v0 = values[i], v1 = values[i + 1], v2 = values[i + 2],
+                           v3 = values[i + 3];
+            const __m128i vv = _mm_set_epi32(static_cast<int>(v3), static_cast<int>(v2),
+                                             static_cast<int>(v1), static_cast<int>(v0));
+            const __m128i a = per_pixel
+                                  ? _mm_set_epi32(static_cast<int>(uint32_t{kPixelAlpha[v3]} << 24),
+                                                  static_cast<int>(uint32_t{kPixelAlpha[v2]} << 24),
+                                                  static_cast<int>(uint32_t{kPixelAlpha[v1]} << 24),
+                                                  static_cast<int>(uint32_t{kPixelAlpha[v0]} << 24))
+                                  : _mm_set1_epi32(static_cast<int>(alpha_or));
+            const __m128i c = _mm_set_epi32(static_cast<int>(pal[v3]), static_cast<int>(pal[v2]),
+                                            static_cast<int>(pal[v1]), static_cast<int>(pal[v0]));
+            const __m128i p = _mm_or_si128(_mm_and_si128(c, rgb), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             select4(_mm_cmpeq_epi32(vv, _mm_setzero_si128()), marker, p));
+        }
+#endif
+        for (; i < 16; ++i) {
             const uint32_t v = values[i];
             const uint32_t a = per_pixel ? uint32_t{kPixelAlpha[v]} << 24 : alpha_or;
             out[i] = v == 0 ? kLineTransparent : ((pal[v] & 0x00FFFFFF) | a);

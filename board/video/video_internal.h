@@ -92,46 +92,60 @@ inline uint32_t sprite_word(const Board& board, uint32_t index) {
     return index < kSpriteRamBytes / 4 ? board.sprite_ram[index] : 0;
 }
 
-// Fetches row `row` (0-15) of a tile as 16 pixel values. Returns false when the row is all
-// transparent (out is then undefined).
-inline bool tile_row(const uint8_t* graphics, uint32_t tile, bool bpp8, int row, uint8_t* out) {
+// Fetches row `row` (0-15) of a tile as 16 pixel values, mirrored left to right when
+// `reversed` is set. Returns false when the row is all transparent (out is then untouched).
+inline bool tile_row(const uint8_t* graphics, uint32_t tile, bool bpp8, int row, uint8_t* out,
+                     bool reversed = false) {
+#if AW_VIDEO_SSE2
+    __m128i px;
     if (bpp8) {
         const uint8_t* src = graphics + static_cast<size_t>(tile % kTiles8) * 256 + row * 16;
-        uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + 8, 8);
-        if ((a | b) == 0)
+        px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(px, _mm_setzero_si128())) == 0xFFFF)
             return false;
-        std::memcpy(out, src, 16);
-        return true;
+    } else {
+        const uint8_t* src = graphics + static_cast<size_t>(tile % kTiles4) * 128 + row * 8;
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_setzero_si128())) == 0xFFFF)
+            return false;
+        // Upper nibbles to even bytes, lower nibbles to odd bytes.
+        const __m128i low = _mm_set1_epi8(15);
+        px = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(b, 4), low), _mm_and_si128(b, low));
     }
-    const uint8_t* src = graphics + static_cast<size_t>(tile % kTiles4) * 128 + row * 8;
-    uint64_t packed;
-    std::memcpy(&packed, src, 8);
-    if (packed == 0)
+    if (reversed) {
+        px = _mm_shuffle_epi32(px, _MM_SHUFFLE(0, 1, 2, 3));
+        px = _mm_shufflelo_epi16(px, _MM_SHUFFLE(2, 3, 0, 1));
+        px = _mm_shufflehi_epi16(px, _MM_SHUFFLE(2, 3, 0, 1));
+        px = _mm_or_si128(_mm_slli_epi16(px, 8), _mm_srli_epi16(px, 8));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px);
+    return true;
+#else
+    uint8_t values[16];
+    if (bpp8) {
+        const uint8_t* src = graphics + static_cast<size_t>(tile % kTiles8) * 256 + row * 16;
+        std::memcpy(values, src, 16);
+    } else {
+        const uint8_t* src = graphics + static_cast<size_t>(tile % kTiles4) * 128 + row * 8;
+        for (int i = 0; i < 8; ++i) {
+            values[2 * i] = src[i] >> 4;
+            values[2 * i + 1] = src[i] & 15;
+        }
+    }
+    uint8_t any = 0;
+    for (int i = 0; i < 16; ++i)
+        any |= values[i];
+    if (!any)
         return false;
-#if AW_VIDEO_SSE2
-    // Upper nibbles to even bytes, lower nibbles to odd bytes.
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-    const __m128i low = _mm_set1_epi8(15);
-    const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(hi, _mm_and_si128(b, low)));
+    for (int i = 0; i < 16; ++i)
+        out[i] = values[reversed ? 15 - i : i];
     return true;
 #endif
-    for (int i = 0; i < 8; ++i) {
-        out[2 * i] = src[i] >> 4;
-        out[2 * i + 1] = src[i] & 15;
-    }
-    return true;
 }
 
 // How a span is written: replaced, blended with one alpha, or blended by pixel value.
 enum class AlphaMode { Opaque, Constant, PerPixel };
 
-// Writes n pixel values to a colour buffer row through a palette slice (value v uses pal[v]);
-// value 0 is transparent. Sprites pass their depth row and record index k (drawn where
-// k >= depth, which then becomes k); layers pass none. `factor` is the blend factor of the
-// constant alpha. Written without branches on the pixel data, which is noisy.
 #if AW_VIDEO_SSE2
 // Four-pixel forms of the colour arithmetic (SSE2). The top byte of a blended pixel is not
 // meaningful; the frame copy clears it.
@@ -163,22 +177,27 @@ inline __m128i select4(__m128i mask, __m128i a, __m128i b) {
 }
 #endif
 
-template <AlphaMode Mode, bool Depth>
-void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, int n, const uint32_t* pal,
-                uint32_t factor, uint16_t k) {
+// Writes n pixel values to a colour buffer row through a palette slice (value v uses pal[v]);
+// value 0 is transparent. The values are values[0..n), or with Gather values[cols[0..n)].
+// Sprites pass their depth row and record index k (drawn where k >= depth, which then becomes
+// k); layers pass none. `factor` is the blend factor of the constant alpha. Written without
+// branches on the pixel data, which is noisy.
+template <AlphaMode Mode, bool Depth, bool Gather>
+void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, const uint8_t* cols, int n,
+                const uint32_t* pal, uint32_t factor, uint16_t k) {
+    auto value_at = [&](int x) -> uint32_t { return Gather ? values[cols[x]] : values[x]; };
     int x = 0;
 #if AW_VIDEO_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i kv = _mm_set1_epi32(k);
     const __m128i fc = _mm_set1_epi16(static_cast<short>(factor));
     for (; x + 4 <= n; x += 4) {
-        uint32_t packed;
-        std::memcpy(&packed, values + x, 4);
-        if (packed == 0)
+        const uint32_t v0 = value_at(x), v1 = value_at(x + 1), v2 = value_at(x + 2),
+                       v3 = value_at(x + 3);
+        if ((v0 | v1 | v2 | v3) == 0)
             continue;
-        const uint8_t* v = values + x;
-        const __m128i vv = _mm_unpacklo_epi16(
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero), zero);
+        const __m128i vv = _mm_set_epi32(static_cast<int>(v3), static_cast<int>(v2),
+                                         static_cast<int>(v1), static_cast<int>(v0));
         __m128i draw = _mm_xor_si128(_mm_cmpeq_epi32(vv, zero), _mm_set1_epi32(-1));
         if constexpr (Depth) {
             const __m128i dep = _mm_unpacklo_epi16(
@@ -188,14 +207,14 @@ void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, int n, co
             _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x), _mm_packs_epi32(nd, nd));
         }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-        __m128i c = _mm_set_epi32(static_cast<int>(pal[v[3]]), static_cast<int>(pal[v[2]]),
-                                  static_cast<int>(pal[v[1]]), static_cast<int>(pal[v[0]]));
+        __m128i c = _mm_set_epi32(static_cast<int>(pal[v3]), static_cast<int>(pal[v2]),
+                                  static_cast<int>(pal[v1]), static_cast<int>(pal[v0]));
         if constexpr (Mode == AlphaMode::Constant) {
             c = blend4(c, d, fc, fc);
         } else if constexpr (Mode == AlphaMode::PerPixel) {
             __m128i flo, fhi;
-            spread_factors(_mm_set_epi32(kPixelFactor[v[3]], kPixelFactor[v[2]], kPixelFactor[v[1]],
-                                         kPixelFactor[v[0]]),
+            spread_factors(_mm_set_epi32(kPixelFactor[v3], kPixelFactor[v2], kPixelFactor[v1],
+                                         kPixelFactor[v0]),
                            flo, fhi);
             c = blend4(c, d, flo, fhi);
         }
@@ -203,7 +222,7 @@ void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, int n, co
     }
 #endif
     for (; x < n; ++x) {
-        const uint32_t v = values[x];
+        const uint32_t v = value_at(x);
         uint32_t draw = v != 0;
         if constexpr (Depth) {
             draw &= k >= depth[x];
@@ -222,17 +241,24 @@ void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, int n, co
 }
 
 // Function pointer form of write_span, picked once per layer or sprite.
-using SpanWriter = void (*)(uint32_t*, uint16_t*, const uint8_t*, int, const uint32_t*, uint32_t,
-                            uint16_t);
+using SpanWriter = void (*)(uint32_t*, uint16_t*, const uint8_t*, const uint8_t*, int,
+                            const uint32_t*, uint32_t, uint16_t);
+
+template <bool Depth, bool Gather> SpanWriter pick_span_writer_for(bool per_pixel, uint32_t alpha) {
+    if (per_pixel)
+        return write_span<AlphaMode::PerPixel, Depth, Gather>;
+    if (alpha == 255)
+        return write_span<AlphaMode::Opaque, Depth, Gather>;
+    return write_span<AlphaMode::Constant, Depth, Gather>;
+}
 
 // The span writer for an alpha setting: per_pixel, else the alpha A (255 = opaque).
-inline SpanWriter pick_span_writer(bool per_pixel, uint32_t alpha, bool depth) {
-    if (per_pixel)
-        return depth ? write_span<AlphaMode::PerPixel, true>
-                     : write_span<AlphaMode::PerPixel, false>;
-    if (alpha == 255)
-        return depth ? write_span<AlphaMode::Opaque, true> : write_span<AlphaMode::Opaque, false>;
-    return depth ? write_span<AlphaMode::Constant, true> : write_span<AlphaMode::Constant, false>;
+inline SpanWriter pick_span_writer(bool per_pixel, uint32_t alpha, bool depth, bool gather) {
+    if (depth)
+        return gather ? pick_span_writer_for<true, true>(per_pixel, alpha)
+                      : pick_span_writer_for<true, false>(per_pixel, alpha);
+    return gather ? pick_span_writer_for<false, true>(per_pixel, alpha)
+                  : pick_span_writer_for<false, false>(per_pixel, alpha);
 }
 
 } // namespace video_detail
@@ -245,4 +271,4 @@ void video_sort_sprites(Board& board);
 void video_draw_sprites(Board& board, int pass);
 // Zoomed sprites (sprite_zoom.cpp).
 void video_draw_zoomed_sprite(Board& board, const VideoSprite& s, uint16_t k, uint32_t zx,
-                              uint32_t zy, video_detail::SpanWriter write, uint32_t alpha);
+                              uint32_t zy, bool per_pixel, uint32_t alpha);
