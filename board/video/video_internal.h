@@ -1,5 +1,7 @@
 // Pieces shared by the renderer's files: the alpha and zoom tables, colour blending, tile pixel
-// fetching and the span writer that puts a row of pixel values into the colour buffer.
+// fetching and the span writer that puts a row of pixel values into the colour buffer. On x86
+// the pixel loops use SSE2, four pixels at a time; defining AW_VIDEO_SCALAR builds the plain
+// loops instead, which give the same pictures.
 #pragma once
 
 #include <array>
@@ -8,7 +10,7 @@
 
 #include "board/board.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(AW_VIDEO_SCALAR)
 #include <emmintrin.h>
 #define AW_VIDEO_SSE2 1
 #else
