@@ -1,7 +1,8 @@
 // Tilemap layers. A layer is a 32-tile-wide map (16 or 32 tiles high) of sprite RAM words drawn
 // either whole with one scroll and control word (block mode) or line by line with a scroll and
 // control word per screen line (line mode, with horizontal zoom). Line mode reads its map from
-// a bitmap into which each needed 16-line strip of the map is decoded once per layer and pass.
+// a bitmap holding 16-line strips of the map with colours resolved, each decoded at most once
+// per layer and pass (line by line, as lines need them).
 #include <bit>
 #include <cstring>
 
@@ -47,6 +48,39 @@ bool bank_drawn(uint32_t bank) {
 
 } // namespace
 
+namespace {
+
+// Screen pixel (x, y) shows map pixel ((x - sx) mod 512, (y - sy) mod map height), drawn tile
+// row by tile row, clipped to the screen.
+template <AlphaMode Mode>
+void draw_block_rows(Board& board, const LayerSetup& setup, uint32_t bank, uint32_t sx, uint32_t sy,
+                     uint32_t factor) {
+    const uint32_t hmask = static_cast<uint32_t>(setup.map_height) - 1;
+    uint8_t values[16];
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const uint32_t my = (static_cast<uint32_t>(y) - sy) & hmask;
+        const uint32_t row_base = bank * 512 + (my >> 4) * 32;
+        const int ty = static_cast<int>(my & 15);
+        uint32_t* dst = board.video.colour + y * kColourStride;
+        uint32_t mx = (0u - sx) & 511;
+        int x = 0;
+        while (x < kScreenWidth) {
+            const int off = static_cast<int>(mx & 15);
+            int n = 16 - off;
+            if (n > kScreenWidth - x)
+                n = kScreenWidth - x;
+            const uint32_t entry = sprite_word(board, row_base + (mx >> 4));
+            if (tile_row(board.graphics, entry & 0x7FFFF, setup.bpp8, ty, values))
+                write_span<Mode, false, false>(dst + x, nullptr, values + off, nullptr, n,
+                                               board.palette_cache + (entry >> 24) * 16, factor, 0);
+            x += n;
+            mx = (mx + static_cast<uint32_t>(n)) & 511;
+        }
+    }
+}
+
+} // namespace
+
 void video_draw_block_layer(Board& board, int layer, int pass) {
     const LayerSetup setup = layer_setup(board, layer);
     const uint32_t scroll_index = setup.table_bank * 512 + 252 + layer;
@@ -59,34 +93,15 @@ void video_draw_block_layer(Board& board, int layer, int pass) {
     if (!ctl.per_pixel && ctl.alpha == 0)
         return; // fully transparent: the picture stays as it is
 
-    // 4-bit pixels (values below 192) are all opaque under per-pixel alpha.
-    const SpanWriter write = pick_span_writer(ctl.per_pixel && setup.bpp8,
-                                              ctl.per_pixel ? 255 : ctl.alpha, false, false);
     const uint32_t sx = scroll & 0x1FF;
     const uint32_t sy = (scroll >> 16) & 0x1FF;
-    const uint32_t hmask = static_cast<uint32_t>(setup.map_height) - 1;
-    uint8_t values[16];
-
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const uint32_t my = (static_cast<uint32_t>(y) - sy) & hmask;
-        const uint32_t row_base = ctl.bank * 512 + (my >> 4) * 32;
-        const int ty = static_cast<int>(my & 15);
-        uint32_t* dst = board.video.colour + y * kColourStride;
-        uint32_t mx = (0u - sx) & 511;
-        int x = 0;
-        while (x < kScreenWidth) {
-            const int off = static_cast<int>(mx & 15);
-            int n = 16 - off;
-            if (n > kScreenWidth - x)
-                n = kScreenWidth - x;
-            const uint32_t entry = sprite_word(board, row_base + (mx >> 4));
-            if (tile_row(board.graphics, entry & 0x7FFFF, setup.bpp8, ty, values))
-                write(dst + x, nullptr, values + off, nullptr, n,
-                      board.palette_cache + (entry >> 24) * 16, ctl.alpha, 0);
-            x += n;
-            mx = (mx + static_cast<uint32_t>(n)) & 511;
-        }
-    }
+    // 4-bit pixels (values below 192) are all opaque under per-pixel alpha.
+    if (ctl.per_pixel && setup.bpp8)
+        draw_block_rows<AlphaMode::PerPixel>(board, setup, ctl.bank, sx, sy, 0);
+    else if (ctl.per_pixel || ctl.alpha == 255)
+        draw_block_rows<AlphaMode::Opaque>(board, setup, ctl.bank, sx, sy, 256);
+    else
+        draw_block_rows<AlphaMode::Constant>(board, setup, ctl.bank, sx, sy, ctl.alpha);
 }
 
 namespace {

@@ -191,24 +191,12 @@ void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, const uin
     int x = 0;
 #if AW_VIDEO_SSE2
     const __m128i zero = _mm_setzero_si128();
-    const __m128i kv = _mm_set1_epi32(k);
+    const __m128i ones = _mm_set1_epi32(-1);
     const __m128i fc = _mm_set1_epi16(static_cast<short>(factor));
-    for (; x + 4 <= n; x += 4) {
-        const uint32_t v0 = value_at(x), v1 = value_at(x + 1), v2 = value_at(x + 2),
-                       v3 = value_at(x + 3);
-        if ((v0 | v1 | v2 | v3) == 0)
-            continue;
-        const __m128i vv = _mm_set_epi32(static_cast<int>(v3), static_cast<int>(v2),
-                                         static_cast<int>(v1), static_cast<int>(v0));
-        __m128i draw = _mm_xor_si128(_mm_cmpeq_epi32(vv, zero), _mm_set1_epi32(-1));
-        if constexpr (Depth) {
-            const __m128i dep = _mm_unpacklo_epi16(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth + x)), zero);
-            draw = _mm_andnot_si128(_mm_cmpgt_epi32(dep, kv), draw);
-            const __m128i nd = select4(draw, kv, dep);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x), _mm_packs_epi32(nd, nd));
-        }
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    // Colours of four pixels (values v[0..3]) where the 32-bit lanes of draw are set.
+    auto put4 = [&](uint32_t* out, const uint32_t v0, const uint32_t v1, const uint32_t v2,
+                    const uint32_t v3, __m128i draw) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
         __m128i c = _mm_set_epi32(static_cast<int>(pal[v3]), static_cast<int>(pal[v2]),
                                   static_cast<int>(pal[v1]), static_cast<int>(pal[v0]));
         if constexpr (Mode == AlphaMode::Constant) {
@@ -220,7 +208,53 @@ void write_span(uint32_t* dst, uint16_t* depth, const uint8_t* values, const uin
                            flo, fhi);
             c = blend4(c, d, flo, fhi);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), select4(draw, c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), select4(draw, c, d));
+    };
+    if constexpr (!Gather) {
+        // Sixteen pixels at a time: one test skips a transparent run, the masks (and the
+        // depth test, on 16-bit lanes) are made for all sixteen at once.
+        const __m128i k16 = _mm_set1_epi16(static_cast<short>(k));
+        for (; x + 16 <= n; x += 16) {
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x));
+            const __m128i clear = _mm_cmpeq_epi8(vb, zero);
+            if (_mm_movemask_epi8(clear) == 0xFFFF)
+                continue;
+            const __m128i opaque = _mm_xor_si128(clear, ones);
+            __m128i draw_lo = _mm_unpacklo_epi8(opaque, opaque);
+            __m128i draw_hi = _mm_unpackhi_epi8(opaque, opaque);
+            if constexpr (Depth) {
+                __m128i* dp = reinterpret_cast<__m128i*>(depth + x);
+                const __m128i dep_lo = _mm_loadu_si128(dp);
+                const __m128i dep_hi = _mm_loadu_si128(dp + 1);
+                draw_lo = _mm_andnot_si128(_mm_cmpgt_epi16(dep_lo, k16), draw_lo);
+                draw_hi = _mm_andnot_si128(_mm_cmpgt_epi16(dep_hi, k16), draw_hi);
+                _mm_storeu_si128(dp, select4(draw_lo, k16, dep_lo));
+                _mm_storeu_si128(dp + 1, select4(draw_hi, k16, dep_hi));
+            }
+            const uint8_t* v = values + x;
+            put4(dst + x, v[0], v[1], v[2], v[3], _mm_unpacklo_epi16(draw_lo, draw_lo));
+            put4(dst + x + 4, v[4], v[5], v[6], v[7], _mm_unpackhi_epi16(draw_lo, draw_lo));
+            put4(dst + x + 8, v[8], v[9], v[10], v[11], _mm_unpacklo_epi16(draw_hi, draw_hi));
+            put4(dst + x + 12, v[12], v[13], v[14], v[15], _mm_unpackhi_epi16(draw_hi, draw_hi));
+        }
+    }
+    const __m128i kv = _mm_set1_epi32(k);
+    for (; x + 4 <= n; x += 4) {
+        const uint32_t v0 = value_at(x), v1 = value_at(x + 1), v2 = value_at(x + 2),
+                       v3 = value_at(x + 3);
+        if ((v0 | v1 | v2 | v3) == 0)
+            continue;
+        const __m128i vv = _mm_set_epi32(static_cast<int>(v3), static_cast<int>(v2),
+                                         static_cast<int>(v1), static_cast<int>(v0));
+        __m128i draw = _mm_xor_si128(_mm_cmpeq_epi32(vv, zero), ones);
+        if constexpr (Depth) {
+            const __m128i dep = _mm_unpacklo_epi16(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth + x)), zero);
+            draw = _mm_andnot_si128(_mm_cmpgt_epi32(dep, kv), draw);
+            const __m128i nd = select4(draw, kv, dep);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x), _mm_packs_epi32(nd, nd));
+        }
+        put4(dst + x, v0, v1, v2, v3, draw);
     }
 #endif
     for (; x < n; ++x) {
