@@ -1,7 +1,9 @@
-// The video scene cartridge: its SH-2 program sets up a scene through the bus (palette,
+// The video cartridges on the SH-2 core. video_scene sets up a scene through the bus (palette,
 // tilemaps, line tables, sprites and list, zoom table, video registers) from tile graphics in
-// graphics pair 1; the test runs it on the core, checks the memories it wrote and pixels
-// derived by hand, and compares the frame with its golden image.
+// graphics pair 1: the test checks the memories it wrote, pixels derived by hand and the frame's
+// golden image. video_motion moves a layer and sprites from its vertical-blank interrupt: the
+// test drives frames as the frame driver does (run, render, raise line 4, latch) and checks
+// that the layer moves at once and the sprites a frame later.
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@
 
 namespace {
 
-// The cart's program image and tile graphics as the build leaves them beside its zip.
-const std::string kProgram = std::string(AW_CARTS_DIR) + "/video_scene.dir/video_scene.bin";
+// A cart's program image and the tile graphics as the build leaves them beside its zip.
+std::string program_path(const char* cart) {
+    return std::string(AW_CARTS_DIR) + "/" + cart + ".dir/" + cart + ".bin";
+}
 const std::string kTiles = std::string(AW_CARTS_DIR) + "/video_scene/video_scene_tiles.bin";
 
 bool read_all(const std::string& path, std::vector<uint8_t>& out) {
@@ -27,35 +31,49 @@ bool read_all(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-constexpr uint32_t kMarker = 0x80000 / 4; // work RAM word the cart sets when the scene is up
-constexpr uint32_t kSceneReady = 0x5CE9E001;
+constexpr uint32_t kMarker = 0x80000 / 4; // work RAM word the carts report through
+
+// A board running a video cart: its program in the ROM buffer (big-endian words), the tiles
+// at graphics pair 1, the processor reset as at power-on.
+struct CartBoard {
+    VideoBoard vb = make_video_board();
+    std::vector<uint32_t> rom = std::vector<uint32_t>(kProgramBufferBytes / 4, 0);
+    Board& b = *vb;
+
+    bool load(const char* cart) {
+        std::vector<uint8_t> program, tiles;
+        if (!read_all(program_path(cart), program) || !read_all(kTiles, tiles))
+            return false;
+        if (program.size() > kProgramBytes || tiles.size() > 0x400000)
+            return false;
+        for (size_t i = 0; i < program.size(); ++i)
+            rom[i / 4] |= uint32_t{program[i]} << (24 - 8 * (i % 4));
+        b.program = rom.data();
+        std::copy(tiles.begin(), tiles.end(), b.graphics + 0x400000);
+        b.cpu.onchip_level = -1;
+        b.cpu.held_lines = 0x1010; // lines 4 and 12 stay up until acknowledged
+        bus_set_board(&b);
+        sh2_reset(b.cpu);
+        return true;
+    }
+    ~CartBoard() {
+        if (bus_board() == &b)
+            bus_set_board(nullptr);
+        b.program = nullptr;
+    }
+    uint32_t at(int x, int y) const { return b.video.frame[y * kScreenWidth + x]; }
+};
 
 } // namespace
 
 TEST(VideoCart, SceneSetUpThroughTheBus) {
-    std::vector<uint8_t> program, tiles;
-    if (!read_all(kProgram, program) || !read_all(kTiles, tiles))
+    CartBoard cart;
+    if (!cart.load("video_scene"))
         GTEST_SKIP() << "video_scene cartridge not built (SH toolchain missing)";
-    ASSERT_LE(program.size(), kProgramBytes);
-    ASSERT_GE(tiles.size(), 4u);
-
-    VideoBoard vb = make_video_board();
-    Board& b = *vb;
-    std::vector<uint32_t> rom(kProgramBufferBytes / 4, 0);
-    for (size_t i = 0; i < program.size(); i += 4) {
-        uint32_t w = 0;
-        for (size_t j = 0; j < 4; ++j)
-            w = w << 8 | (i + j < program.size() ? program[i + j] : 0);
-        rom[i / 4] = w;
-    }
-    b.program = rom.data();
-    std::copy(tiles.begin(), tiles.end(), b.graphics + 0x400000);
-    b.cpu.onchip_level = -1;
-    bus_set_board(&b);
-    sh2_reset(b.cpu);
+    Board& b = cart.b;
+    constexpr uint32_t kSceneReady = 0x5CE9E001;
     for (int slice = 0; slice < 200 && b.work_ram[kMarker] != kSceneReady; ++slice)
         ASSERT_EQ(sh2_run(b.cpu, b.cpu.cycles + 100000), 0) << "program stopped";
-    bus_set_board(nullptr);
     ASSERT_EQ(b.work_ram[kMarker], kSceneReady);
 
     // Memories as the program wrote them: byte writes to VR6, halfword list entries, palette
@@ -74,7 +92,7 @@ TEST(VideoCart, SceneSetUpThroughTheBus) {
     EXPECT_EQ(b.video.sprite_count, 13);
     video_render_frame(b);
 
-    auto at = [&](int x, int y) { return b.video.frame[y * kScreenWidth + x]; };
+    auto at = [&](int x, int y) { return cart.at(x, y); };
     // Lines 0-3 are filled white by the blend after pass 3; nothing later reaches them.
     for (int x = 0; x < kScreenWidth; x += 29)
         EXPECT_EQ(at(x, 2), 0xFFFFFFu) << x;
@@ -86,5 +104,44 @@ TEST(VideoCart, SceneSetUpThroughTheBus) {
     EXPECT_EQ(at(15, 5), 0xB4338Au);
 
     EXPECT_TRUE(frame_matches_golden(b, "cart_video_scene"));
-    b.program = nullptr;
+}
+
+TEST(VideoCart, VerticalBlankDrivenMotion) {
+    CartBoard cart;
+    if (!cart.load("video_motion"))
+        GTEST_SKIP() << "video_motion cartridge not built (SH toolchain missing)";
+    Board& b = cart.b;
+    // Colour C value 1 is (16 C, 255 - 16 C, 0x40): the marker tile has colour 6, sprite s
+    // colour 5 + s.
+    auto colour = [](uint32_t c) { return (16 * c) << 16 | (255 - 16 * c) << 8 | 0x40; };
+    uint64_t end = 0;
+    for (uint32_t frame = 0; frame < 12; ++frame) {
+        end += 477272;
+        ASSERT_EQ(sh2_run(b.cpu, end), 0) << "program stopped";
+        // The frame's end, as the frame driver does it.
+        video_render_frame(b);
+        sh2_set_irq_line(b.cpu, 4, true);
+        video_latch_sprites(b);
+
+        ASSERT_EQ(b.work_ram[kMarker], frame) << "vertical blanks seen";
+        // The layer reads its scroll at the render: the marker tile at (3n, 2n).
+        const int mx = static_cast<int>(3 * frame), my = static_cast<int>(2 * frame);
+        EXPECT_EQ(cart.at(mx, my), colour(6)) << frame;
+        EXPECT_EQ(cart.at(mx + 15, my + 15), colour(6)) << frame;
+        EXPECT_EQ(cart.at(mx + 16, my), 0x101010u) << frame;
+        // The sprites drawn are the list latched a frame earlier; none in the first frame.
+        for (uint32_t s = 0; s < 8; ++s) {
+            const int y = static_cast<int>(150 - 8 * s);
+            if (frame == 0) {
+                EXPECT_EQ(cart.at(static_cast<int>(40 * s), y), 0x101010u);
+                continue;
+            }
+            const int x = static_cast<int>((4 * (frame - 1) + 40 * s) % 320);
+            EXPECT_EQ(cart.at(x, y), colour(5 + s)) << frame << " sprite " << s;
+            if (x > 0) {
+                EXPECT_EQ(cart.at(x - 1, y + 4), 0x101010u) << frame << " sprite " << s;
+            }
+        }
+    }
+    EXPECT_EQ(b.video.sprite_count, 8);
 }
