@@ -137,8 +137,10 @@ void video_draw_sprites(Board& board, int pass) {
     for (int i = v.pass_start[pass]; i < v.pass_start[pass + 1]; ++i) {
         const uint16_t k = v.pass_order[i];
         const VideoSprite& s = v.sprites[k];
-        // Records come from the latch or a restored state; sizes outside 1-16 are never drawn.
-        if (s.width < 1 || s.width > 16 || s.height < 1 || s.height > 16)
+        // Records come from the latch or a restored state; sizes outside 1-16 and positions
+        // outside -512..511 (which the latch never makes) are not drawn.
+        if (s.width < 1 || s.width > 16 || s.height < 1 || s.height > 16 || s.x < -512 ||
+            s.x > 511 || s.y < -512 || s.y > 511)
             continue;
         const uint32_t zx = zoom_factor(board, s.zoom_x);
         const uint32_t zy = zoom_factor(board, s.zoom_y);

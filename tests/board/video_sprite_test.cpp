@@ -174,3 +174,52 @@ TEST(VideoSprite, NoWrapAtScreenEdges) {
             ASSERT_EQ(at(b, x, y), (in0 || in2) ? 0xFFFFFFu : 0u) << x << "," << y;
         }
 }
+
+// Records as a restored state might hold them: sizes and positions the latch never makes are
+// not drawn (and do not reach past the buffers); a sound record next to them still is.
+TEST(VideoSprite, RecordsOutsideTheLatchRangesAreNotDrawn) {
+    VideoBoard vb = sprite_board();
+    Board& b = *vb;
+    fill_tile4(b, 2, 1);
+    set_colour(b, 1, 0xFFFFFF);
+    set_zoom(b, 0, 1024);
+    b.vregs[2] = 0xF;
+    VideoSprite good{};
+    good.x = 100;
+    good.y = 100;
+    good.width = good.height = 1;
+    good.tile = 2;
+    const VideoSprite bad[] = {
+        [&] {
+            VideoSprite s = good;
+            s.width = 0;
+            return s;
+        }(),
+        [&] {
+            VideoSprite s = good;
+            s.height = 17;
+            return s;
+        }(),
+        [&] {
+            VideoSprite s = good;
+            s.x = 0x7FFFFFF0;
+            return s;
+        }(),
+        [&] {
+            VideoSprite s = good;
+            s.y = -600;
+            return s;
+        }(),
+    };
+    b.video.sprite_count = 5;
+    for (int k = 0; k < 4; ++k)
+        b.video.sprites[k] = bad[k];
+    b.video.sprites[4] = good;
+    b.video.sprites[4].colour = 0x100; // colours beyond 8 bits wrap
+    video_render_frame(b);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const bool in = x >= 100 && x < 116 && y >= 100 && y < 116;
+            ASSERT_EQ(at(b, x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+}
