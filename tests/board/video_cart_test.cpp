@@ -1,65 +1,49 @@
 // The video cartridges on the SH-2 core. video_scene sets up a scene through the bus (palette,
 // tilemaps, line tables, sprites and list, zoom table, video registers) from tile graphics in
-// graphics pair 1: the test checks the memories it wrote, pixels derived by hand and the frame's
-// golden image. video_motion moves a layer and sprites from its vertical-blank interrupt: the
-// test drives frames as the frame driver does (run, render, raise line 4, latch) and checks
-// that the layer moves at once and the sprites a frame later.
-#include <cstdio>
+// graphics pair 1, loaded from the cart's ROM-set zip: the test checks the memories it wrote,
+// pixels derived by hand and the frame's golden image. video_motion moves a layer and sprites from
+// its vertical-blank interrupt: the test drives frames as the frame driver does (run, render, raise
+// line 4, latch) and checks that the layer moves at once and the sprites a frame later.
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "board/bus.h"
 #include "board/sh2_cpu.h"
+#include "romset/romset.h"
 #include "video_scene.h"
 
 namespace {
 
-// A cart's program image and the tile graphics as the build leaves them beside its zip.
-std::string program_path(const char* cart) {
-    return std::string(AW_CARTS_DIR) + "/" + cart + ".dir/" + cart + ".bin";
-}
-const std::string kTiles = std::string(AW_CARTS_DIR) + "/video_scene/video_scene_tiles.bin";
-
-bool read_all(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
 constexpr uint32_t kMarker = 0x80000 / 4; // work RAM word the carts report through
 
-// A board running a video cart: its program in the ROM buffer (big-endian words), the tiles
-// at graphics pair 1, the processor reset as at power-on.
+// A board running a video cart loaded from its ROM-set zip, the processor reset as at
+// power-on.
 struct CartBoard {
-    VideoBoard vb = make_video_board();
-    std::vector<uint32_t> rom = std::vector<uint32_t>(kProgramBufferBytes / 4, 0);
-    Board& b = *vb;
+    Board* board = static_cast<Board*>(std::calloc(1, sizeof(Board)));
+    Board& b = *board;
 
     bool load(const char* cart) {
-        std::vector<uint8_t> program, tiles;
-        if (!read_all(program_path(cart), program) || !read_all(kTiles, tiles))
+        const std::string zip = std::string(AW_CARTS_DIR) + "/" + cart + ".zip";
+        if (!std::ifstream(zip))
             return false;
-        if (program.size() > kProgramBytes || tiles.size() > 0x400000)
-            return false;
-        for (size_t i = 0; i < program.size(); ++i)
-            rom[i / 4] |= uint32_t{program[i]} << (24 - 8 * (i % 4));
-        b.program = rom.data();
-        std::copy(tiles.begin(), tiles.end(), b.graphics + 0x400000);
+        EXPECT_EQ(romset_load(b, zip.c_str()), 1) << b.message;
+        // The power-on state the program relies on: no on-chip request, lines 4 and 12 held
+        // until acknowledged, the palette cache and the video work state fresh.
         b.cpu.onchip_level = -1;
-        b.cpu.held_lines = 0x1010; // lines 4 and 12 stay up until acknowledged
+        b.cpu.held_lines = 0x1010;
+        video_palette_rebuild(b);
+        video_reset(b);
         bus_set_board(&b);
         sh2_reset(b.cpu);
-        return true;
+        return b.program != nullptr;
     }
     ~CartBoard() {
         if (bus_board() == &b)
             bus_set_board(nullptr);
-        b.program = nullptr;
+        romset_free(b);
+        std::free(board);
     }
     uint32_t at(int x, int y) const { return b.video.frame[y * kScreenWidth + x]; }
 };
