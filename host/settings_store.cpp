@@ -121,6 +121,10 @@ void settings_parse(SettingsStore& store, const char* text, size_t length) {
     char section[kSectionBytes] = "";
     const char* end = text + length;
     const char* p = text;
+    // Editors that save UTF-8 with a byte-order mark put it before the first line; it would
+    // otherwise hide that line's section header.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
     while (p < end) {
         const char* nl =
             static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));

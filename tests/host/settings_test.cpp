@@ -64,6 +64,10 @@ TEST(SettingsStore, ReadingRules) {
     EXPECT_STREQ(settings_get(st.s, "display", "eq"), "a=b");
     EXPECT_STREQ(settings_get(st.s, "", "blank"), "yes");
     EXPECT_EQ(st.s.count, 7);
+
+    // A byte-order mark before the first line does not hide its section header.
+    Store bom("\xEF\xBB\xBF[paths]\nrom = a.zip\n");
+    EXPECT_STREQ(settings_get(bom.s, "paths", "rom"), "a.zip");
 }
 
 TEST(SettingsStore, IntegerConversion) {
