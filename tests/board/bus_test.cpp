@@ -225,6 +225,14 @@ TEST_F(Bus, IoTraceOpenEndedRangeAndUnopenableFile) {
     bus_trace_restart();
     EXPECT_EQ(read_all(path.c_str()), "1001 r 03000000 FFFFFFFF 0\n");
     std::remove(path.c_str());
+    // A range that does not parse keeps the defaults: every frame.
+    setenv("AW_TRACE_FRAMES", "soon", 1);
+    bus_trace_restart();
+    b.frame_counter = 0;
+    bus_read32(0x03000000);
+    bus_trace_restart();
+    EXPECT_EQ(read_all(path.c_str()), "1 r 03000000 FFFFFFFF 0\n");
+    std::remove(path.c_str());
     setenv("AW_TRACE_IO", "/nonexistent-dir/trace.txt", 1);
     unsetenv("AW_TRACE_FRAMES");
     bus_trace_restart();
