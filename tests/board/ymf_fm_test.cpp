@@ -122,6 +122,27 @@ std::vector<Scenario> scenarios() {
         list.push_back(s);
     }
     {
+        // Operator and frequency registers rewritten while the notes sound: level, multiple,
+        // key scaling, rates and the F-number's low byte alone take effect at once.
+        Scenario s{"registers changed mid-note", {}, 0.97};
+        for (int c = 0; c < 2; c++) {
+            op_regs(s.writes, 0, kOp1[c], 0x21, 0x10, 0xF4, 0x24, 0);
+            op_regs(s.writes, 0, kOp1[c] + 3, 0x21, 0x00, 0xF4, 0x24, 0);
+            s.writes.push_back({0, static_cast<uint16_t>(0xC0 + c), 0x02});
+            note(s.writes, 0, c, static_cast<uint16_t>(0x244 + 0x60 * c), 4, true);
+        }
+        s.writes.push_back({5000, 0x43, 0x18});  // carrier level
+        s.writes.push_back({9000, 0x20, 0x23});  // modulator multiple
+        s.writes.push_back({13000, 0xA0, 0x80}); // F-number low byte only
+        s.writes.push_back({17000, 0x44, 0xC8}); // key-scale level and level
+        s.writes.push_back({21000, 0x24, 0x31}); // sustained tone, key-scale rate
+        s.writes.push_back({21000, 0x64, 0xF8}); // decay rate
+        s.writes.push_back({21000, 0x84, 0x52}); // sustain level and release
+        s.writes.push_back({26000, 0xB1, 0x11}); // key off
+        s.writes.push_back({26000, 0x83, 0x07});
+        list.push_back(s);
+    }
+    {
         // Every waveform, feedback 0-7, in OPL3 mode on both banks.
         Scenario s{"waveforms and feedback", {{0, 0x105, 0x01}}, 0};
         for (int ch = 0; ch < 16; ch++) {
