@@ -191,6 +191,7 @@ TEST(YmfPcm, EnvelopeDurations) {
         uint8_t ar_d1r, dl_d2r, rc_rr;
         bool damp, key_off;
         int expect, tolerance;
+        bool reverb = false;
     };
     const Row rows[] = {
         {"decay rate 32", 0xF8, 0xF0, 0xF0, false, false, 1280 * 16, 16},
@@ -198,16 +199,20 @@ TEST(YmfPcm, EnvelopeDurations) {
         {"decay rate 34 by rate correction 1", 0xF8, 0xF0, 0x1F, false, false, 13653, 16},
         {"damp", 0xF0, 0x00, 0xF0, true, false, 256 + 128, 2},
         {"release 15", 0xF0, 0x00, 0xFF, false, true, 160, 1},
+        // Pseudo-reverb: release 15 to -18 dB (192 units), then rate 20 (one unit per 256).
+        {"release 15 with pseudo-reverb", 0xF0, 0x00, 0xFF, false, true, 48 + 448 * 256, 256, true},
     };
     for (const Row& r : rows) {
         PcmChip c;
         c.header(0, 0, 0x1000, 0, 0xFF, r.ar_d1r, r.dl_d2r, r.rc_rr);
         c.play(0, 0, 0, 0);
+        if (r.reverb)
+            c.pcm(0x38, 0x08);
         if (r.damp)
             c.pcm(0x68, 0xD0);
         if (r.key_off)
             c.pcm(0x68, 0x10);
-        EXPECT_NEAR(samples_to_off(c, 100000), r.expect, r.tolerance) << r.name;
+        EXPECT_NEAR(samples_to_off(c, 200000), r.expect, r.tolerance) << r.name;
     }
 }
 
@@ -321,6 +326,38 @@ TEST(YmfPcm, TotalLevelGlides) {
     c.pcm(0x50, 0x00); // louder twice as fast
     c.run(27 * 8);
     EXPECT_EQ(c.chip.pcm.voice[0].tl, 16);
+}
+
+// Header of wave w at 12 w, or for waves 384-511 with a header bank h set in 0x02 bits 4-2 at
+// h x 0x80000 + 12 (w - 384); wave bit 8 comes from 0x20. The header gives format, start, loop
+// and end.
+TEST(YmfPcm, HeaderLocations) {
+    struct Row {
+        int wave;
+        uint8_t reg2;
+        uint32_t at;
+    };
+    const Row rows[] = {{5, 0x00, 60},
+                        {300, 0x1C, 3600},
+                        {384, 0x00, 4608},
+                        {384, 0x04, 0x80000},
+                        {511, 0x1C, 0x380000 + 12 * 127}};
+    for (const Row& r : rows) {
+        PcmChip c;
+        const uint8_t h[12] = {0x92, 0x34, 0x56, 0x01, 0x02, 0xFE, 0xDC, 0, 0xA7, 0, 0, 0};
+        std::copy(h, h + 12, c.mem.begin() + r.at);
+        c.pcm(0x02, r.reg2);
+        c.pcm(0x20 + 4, static_cast<uint8_t>(r.wave >> 8));
+        c.pcm(0x08 + 4, static_cast<uint8_t>(r.wave));
+        const PcmVoice& v = c.chip.pcm.voice[4];
+        EXPECT_EQ(v.wave, r.wave);
+        EXPECT_EQ(v.format, 2) << r.wave;
+        EXPECT_EQ(v.start, 0x123456u) << r.wave;
+        EXPECT_EQ(v.loop, 0x0102) << r.wave;
+        EXPECT_EQ(v.end, 0xFEDC) << r.wave;
+        ymf278b_write(c.chip, 4, 0x98 + 4);
+        EXPECT_EQ(ymf278b_read(c.chip, 5), 0xA7) << r.wave;
+    }
 }
 
 // Memory access registers: the address takes effect on the low byte, reads advance it, the
