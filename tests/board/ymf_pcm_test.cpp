@@ -233,6 +233,44 @@ TEST(YmfPcm, AttackReachesFullLevel) {
     EXPECT_LT(n, 2000);
 }
 
+// Key on, wave changes and the envelope's phases: a wave written while keyed on retriggers
+// (position 0, attack from silence); while keyed off it only restarts the position; an attack
+// raised to rate 15 midway holds its level; decay stops at the decay level when D2R is 0.
+TEST(YmfPcm, KeyOnWaveChangeAndEnvelopePhases) {
+    PcmChip c;
+    c.header(0, 0, 0x1000, 0, 0xFFFE, 0x80, 0x00, 0xF0); // slow attack
+    c.header(1, 0, 0x1000, 0, 0xFFFE, 0xF8, 0x30, 0xF8); // instant attack, DL 3, D2R 0
+    const PcmVoice& v = c.chip.pcm.voice[0];
+    c.play(0, 0, 0, 1);
+    c.run(300);
+    EXPECT_EQ(v.eg_state, kPcmAttack);
+    const int mid = v.env;
+    EXPECT_LT(mid, 0x280);
+    c.pcm(0x98, 0xF0); // attack rate 15 mid-attack: the level holds
+    c.run(100);
+    EXPECT_EQ(v.env, mid);
+    EXPECT_EQ(v.eg_state, kPcmAttack);
+    c.pcm(0x08, 0); // same wave again while keyed on: a retrigger
+    EXPECT_EQ(v.pos, 0);
+    EXPECT_EQ(v.eg_state, kPcmAttack);
+    EXPECT_EQ(v.env, 0x3FF);
+    c.pcm(0x08, 1); // wave 1 while keyed on: rate 15 attack starts at full level, then decay
+    EXPECT_EQ(v.env, 0);
+    EXPECT_EQ(v.eg_state, kPcmDecay);
+    c.run(4000);
+    EXPECT_EQ(v.eg_state, kPcmSustain);
+    EXPECT_EQ(v.env, 96); // DL 3: 9 dB, held by D2R 0
+    c.pcm(0x68, 0x10);    // key off: release at rate 8 x 4
+    c.run(500);
+    EXPECT_EQ(v.eg_state, kPcmRelease);
+    const int released = v.env;
+    EXPECT_GT(released, 96);
+    c.pcm(0x08, 1); // wave written while keyed off: position only
+    EXPECT_EQ(v.pos, 0);
+    EXPECT_EQ(v.eg_state, kPcmRelease);
+    EXPECT_EQ(v.env, released);
+}
+
 // Levels: every 16 TL steps (6 dB) halve the output; TL 127 is silent. Pan attenuates one
 // side in 3 dB steps (as 0.75 and 0.5 of the 6 dB steps). Mix levels scale the mixed output.
 TEST(YmfPcm, LevelsPanningAndMix) {
