@@ -294,6 +294,32 @@ TEST(YmfFm, AgreesWithTheReferenceModel) {
     }
 }
 
+// Rhythm mode replaces the phases of hi-hat, snare and cymbal by fixed points of the sine: the
+// hi-hat 0xD0 or 0x34 (by the phase bits and the noise), the snare 0 or 0x100, the cymbal 0x80,
+// each in either half. At full level (log values 16, 425; 2137, 0; 127) the outputs are:
+TEST(YmfFm, RhythmPhasesGiveTheirFixedLevels) {
+    struct Row {
+        int slot;
+        std::vector<int> values; // sorted
+    };
+    const Row rows[] = {
+        {13, {-3913, -1293, 1292, 3912}}, {16, {-4085, -13, 12, 4084}}, {17, {-2897, 2896}}};
+    std::vector<RegWrite> w;
+    for (int c = 6; c < 9; c++) {
+        op_regs(w, 0, kOp1[c], 0x21, 0x00, 0xF0, 0x00, 0);
+        op_regs(w, 0, kOp1[c] + 3, 0x21, 0x00, 0xF0, 0x00, 0);
+        note(w, 0, c, static_cast<uint16_t>(0x155 + 0x63 * c), 3 + c % 3, false);
+    }
+    w.push_back({0, 0xBD, 0x2F});
+    const FmRun r = run_both(w, 20000);
+    for (const Row& row : rows) {
+        std::vector<int> seen(r.ours_op[row.slot].begin() + 100, r.ours_op[row.slot].end());
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        EXPECT_EQ(seen, row.values) << "slot " << row.slot;
+    }
+}
+
 // A one-channel tone on bus A in compatibility mode: exact, one sample behind the reference,
 // and heard on both buses whatever C0 says.
 TEST(YmfFm, CompatibilityModeFeedsBothBuses) {
