@@ -192,6 +192,7 @@ TEST(YmfPcm, EnvelopeDurations) {
         bool damp, key_off;
         int expect, tolerance;
         bool reverb = false;
+        int oct = 0;
     };
     const Row rows[] = {
         {"decay rate 32", 0xF8, 0xF0, 0xF0, false, false, 1280 * 16, 16},
@@ -201,13 +202,18 @@ TEST(YmfPcm, EnvelopeDurations) {
         {"release 15", 0xF0, 0x00, 0xFF, false, true, 160, 1},
         // Pseudo-reverb: release 15 to -18 dB (192 units), then rate 20 (one unit per 256).
         {"release 15 with pseudo-reverb", 0xF0, 0x00, 0xFF, false, true, 48 + 448 * 256, 256, true},
+        // Rate correction adds 2 x (octave + RC) kept within 0-15: octave -7 with RC 1 adds
+        // nothing (rate 32); octave 7 with RC 14 adds 30 (D1R 4: rate 46, 3/4 unit per two
+        // samples).
+        {"octave -7, rate correction 1", 0xF8, 0xF0, 0x1F, false, false, 1280 * 16, 16, false, -7},
+        {"octave 7, rate correction 14", 0xF4, 0xF0, 0xEF, false, false, 1707, 8, false, 7},
     };
     for (const Row& r : rows) {
         PcmChip c;
         c.header(0, 0, 0x1000, 0, 0xFF, r.ar_d1r, r.dl_d2r, r.rc_rr);
-        c.play(0, 0, 0, 0);
+        c.play(0, 0, 0, r.oct);
         if (r.reverb)
-            c.pcm(0x38, 0x08);
+            c.pcm(0x38, static_cast<uint8_t>(((r.oct & 15) << 4) | 0x08));
         if (r.damp)
             c.pcm(0x68, 0xD0);
         if (r.key_off)
