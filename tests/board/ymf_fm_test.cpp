@@ -156,6 +156,20 @@ std::vector<Scenario> scenarios() {
         list.push_back(s);
     }
     {
+        // Waveforms 4-7 written outside OPL3 mode keep only their low two bits, also after the
+        // mode is switched on, until they are written again.
+        Scenario s{"waveforms outside OPL3 mode", {}, 0.99};
+        for (int c = 0; c < 4; c++) {
+            op_regs(s.writes, 0, kOp1[c], 0x21, 0x3F, 0xF0, 0x00, 0);
+            op_regs(s.writes, 0, kOp1[c] + 3, 0x21, 0x04, 0xF0, 0x00, static_cast<uint8_t>(4 + c));
+            s.writes.push_back({0, static_cast<uint16_t>(0xC0 + c), 0x01});
+            note(s.writes, 0, c, static_cast<uint16_t>(0x1C0 + 0x50 * c), 4, true);
+        }
+        s.writes.push_back({8000, 0x105, 0x01});
+        s.writes.push_back({12000, 0xE3, 0x06});
+        list.push_back(s);
+    }
+    {
         // Key scaling of level and rate, tremolo and vibrato at both depths.
         Scenario s{"ksl ksr tremolo vibrato", {{0, 0xBD, 0xC0}}, 0.97};
         for (int c = 0; c < 6; c++) {
