@@ -20,9 +20,7 @@
     .equ RES,     0x06001000
     .equ STACK,   0x06100000
 
-    .text
-    .global _start
-_start:
+    .section .vectors,"ax"
     .long   start, STACK, start, STACK
     .rept   62              ! vectors 4-65
     .long   bad
@@ -35,6 +33,9 @@ _start:
     .rept   47              ! 81-127
     .long   bad
     .endr
+
+    .text
+    .align  2
 
 start:
     mov.l   k_res, r14

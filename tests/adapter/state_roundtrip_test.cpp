@@ -1,0 +1,76 @@
+// Save, run, load, run again through the adapter's operations with the board test cartridge.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adapter/adapter_state.h"
+#include "adapter/ashnwing_ops.h"
+#include "board/cart_board.h"
+
+namespace {
+
+struct Recording {
+    std::vector<uint32_t> frame;
+    std::vector<int16_t> audio;
+    std::vector<uint32_t> ram;
+};
+
+Recording run_frames(int n) {
+    Recording r;
+    std::vector<int16_t> audio(2 * 1024 + 16);
+    std::vector<uint32_t> px(320 * 224);
+    char err[300];
+    for (int i = 0; i < n; ++i) {
+        int frames = 0;
+        // Inputs change over the run so that the ports are part of what must match.
+        aw_set_inputs(i % 7 == 0 ? 0x10 : 0);
+        EXPECT_EQ(aw_run_frame(audio.data(), &frames, err, sizeof err), 0) << err;
+        r.audio.insert(r.audio.end(), audio.begin(), audio.begin() + 2 * frames);
+    }
+    aw_get_frame_xrgb8888(px.data());
+    r.frame = px;
+    const Board& b = *adapter_state().board;
+    r.ram.assign(b.work_ram, b.work_ram + kWorkRamBytes / 4);
+    return r;
+}
+
+struct CartAdapter : ::testing::Test {
+    CartBoard cart{"board_test"};
+    void SetUp() override {
+        ASSERT_TRUE(cart.loaded);
+        AdapterState& st = adapter_state();
+        ASSERT_EQ(st.board, nullptr);
+        st.board = cart.b;
+        st.loaded = true;
+    }
+    void TearDown() override {
+        AdapterState& st = adapter_state();
+        st.board = nullptr;
+        st.loaded = false;
+    }
+};
+
+TEST_F(CartAdapter, SaveRunLoadRunGivesTheSameFrameAudioAndRam) {
+    run_frames(5);
+    if (cart.b->cpu.instructions == 0)
+        GTEST_SKIP() << "the processor core does not execute yet";
+    size_t size = 0;
+    void* state = aw_save_state(&size);
+    ASSERT_NE(state, nullptr);
+    Recording first = run_frames(100);
+    char err[300] = "";
+    ASSERT_EQ(aw_load_state(state, size, err, sizeof err), 1) << err;
+    EXPECT_EQ(aw_nvram_dirty(), 1);
+    Recording second = run_frames(100);
+    std::free(state);
+    EXPECT_EQ(first.audio.size(), second.audio.size());
+    EXPECT_TRUE(first.audio == second.audio);
+    EXPECT_TRUE(first.frame == second.frame);
+    EXPECT_TRUE(first.ram == second.ram);
+    EXPECT_NE(first.ram[0x1004 / 4], 0u) << "the program ran";
+}
+
+} // namespace
