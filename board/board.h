@@ -60,10 +60,3 @@ struct Board {
 
     char message[kBoardMessageSize]; // last loader message
 };
-
-// The input port at 0x03000000: all ones except the bits of held inputs (active low) and,
-// when the debug switch is on, bit 6.
-uint32_t board_input_port(const Board& board);
-// The port at 0x03000004: EEPROM data-out at the current cycle in bit 28, the region value in
-// bits 24-25, every other bit 0.
-uint32_t board_eeprom_port(const Board& board);

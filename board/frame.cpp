@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/bus.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ SoundBoardHooks board_sound_hooks(Board& board) {
 }
 
 void board_reset(Board& board) {
+    bus_set_board(&board);
     std::memset(board.work_ram, 0, sizeof board.work_ram);
     std::memset(board.sprite_ram, 0, sizeof board.sprite_ram);
     std::memset(board.palette_ram, 0, sizeof board.palette_ram);
@@ -113,6 +115,7 @@ void board_reset(Board& board) {
 }
 
 int board_run_frame(Board& board, int16_t* samples, int* sample_count) {
+    bus_set_board(&board);
     board.sample_count = 0;
     const uint64_t end = frame_end_cycle(board.frame_counter);
     int stopped = 0;

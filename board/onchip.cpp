@@ -1,10 +1,8 @@
 // SH7604 on-chip register file: routes reads and writes of 0xFFFFFE00-0xFFFFFFFF to the
 // free-running timer, the division unit or plain storage, derives the FRT's interrupt request
-// from the interrupt controller's registers and prints the on-chip write trace.
+// from the interrupt controller's registers. (The bus prints the on-chip write trace.)
 #include "board/onchip.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/board.h"
@@ -46,12 +44,6 @@ uint32_t read_word(OnChip& oc, uint32_t offset, uint64_t cycles) {
     return file_word(oc, offset);
 }
 
-// AW_TRACE_ONCHIP is looked up once, at the first on-chip write of the process.
-bool onchip_trace_on() {
-    static const bool on = std::getenv("AW_TRACE_ONCHIP") != nullptr;
-    return on;
-}
-
 } // namespace
 
 void onchip_reset(OnChip& oc) {
@@ -83,9 +75,6 @@ uint32_t onchip_read(Board& board, uint32_t address, int size) {
 }
 
 void onchip_write(Board& board, uint32_t address, uint32_t value, int size) {
-    if (onchip_trace_on())
-        std::fprintf(stderr, "onchip w%u %08X = %08X pc=%08X\n", static_cast<unsigned>(size * 8),
-                     address, value, board.cpu.pc);
     OnChip& oc = board.onchip;
     uint32_t offset = address & 0x1FF;
     uint64_t cycles = board.cpu.cycles;

@@ -30,6 +30,7 @@
 #include <type_traits>
 
 #include "board/board.h"
+#include "board/bus.h"
 #include "board/frame.h"
 #include "board/snapshot_stream.h"
 
@@ -277,5 +278,6 @@ int snapshot_load(Board& board, const void* data, size_t size, char* msg, size_t
     board.input_word = 0;
     board.event_time = -1;
     board.eeprom.dirty = 1;
+    bus_set_board(&board);
     return 1;
 }

@@ -4,7 +4,7 @@
 !
 !   +0x00  0x42545354 ("BTST") once the set-up has finished
 !   +0x04  vertical-blank interrupts taken
-!   +0x08  timer compare-match A interrupts taken
+!   +0x08  timer overflow interrupts taken
 !   +0x0C  DVDNT = -20 / DVSR = 7: quotient      +0x10  remainder
 !   +0x14  0x1_00000005 / 16: quotient (64-bit division)
 !   +0x18  DVCR after a division by zero         +0x34  the saturated quotient
@@ -29,7 +29,7 @@
     .rept   13              ! 67-79
     .long   bad
     .endr
-    .long   frt             ! 80: the timer's output-compare vector (FOCV)
+    .long   frt             ! 80: the timer's overflow vector (FOVV)
     .rept   47              ! 81-127
     .long   bad
     .endr
@@ -126,25 +126,20 @@ readbit:
     bsr     ee_deselect
     nop
 
-    ! Free-running timer: clock/8, cleared at compare match A = 0x1000, interrupt level 8.
+    ! Free-running timer at clock/8: the counter overflows every 65536 counts (524,288
+    ! cycles), with an interrupt at level 8 through vector 0x50.
     mov.l   k_ipr, r2
     mov     #8, r0
     mov.b   r0, @(0, r2)        ! IPRB: FRT level 8
     mov     #0x50, r0
-    mov.b   r0, @(7, r2)        ! VCRC low byte: FOCV = 0x50
+    mov.b   r0, @(8, r2)        ! VCRD upper byte: FOVV = 0x50
     mov.l   k_frt, r1
     mov     #0, r0
     mov.b   r0, @(6, r1)        ! TCR: clock/8
-    mov.b   r0, @(7, r1)        ! TOCR: OCRA selected
-    mov     #16, r0
-    shll8   r0
-    mov.w   r0, @(4, r1)        ! OCRA = 0x1000
-    mov     #0, r0
     mov.w   r0, @(2, r1)        ! FRC = 0
-    mov     #1, r0
-    mov.b   r0, @(1, r1)        ! FTCSR: CCLRA
-    mov     #8, r0
-    mov.b   r0, @(0, r1)        ! TIER: OCIAE
+    mov.b   r0, @(1, r1)        ! FTCSR: no flags, no clearing on match A
+    mov     #2, r0
+    mov.b   r0, @(0, r1)        ! TIER: OVIE
 
     mov.l   k_magic, r0
     mov.l   r0, @r14
@@ -160,6 +155,9 @@ main:
     mov.l   @r1, r0
     tst     #0x20, r0           ! Service Mode (Test) held: bit 5 low
     bf      main
+    mov.l   k_delay, r2         ! about 100,000 cycles into the frame
+1:  dt      r2
+    bf      1b
     mov.l   k_sound, r1
     mov.b   @r1, r0             ! a sound chip read brings the sound up to date
     mov.l   k_stop_here, r0
@@ -229,8 +227,8 @@ frt:
     add     #1, r0
     mov.l   r0, @(8, r14)
     mov.l   k_frt, r1
-    mov     #1, r0
-    mov.b   r0, @(1, r1)        ! FTCSR: clear OCFA, keep CCLRA
+    mov     #0, r0
+    mov.b   r0, @(1, r1)        ! FTCSR: clear the flags
     mov.l   @r15+, r1
     mov.l   @r15+, r0
     rte
@@ -261,3 +259,4 @@ k_sound:     .long 0x03100000
 k_stop_here: .long stop_here
 k_nowhere:   .long 0xFFFFFFFF
 k_ack:       .long 0x0405FFDC
+k_delay:     .long 25000

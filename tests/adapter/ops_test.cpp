@@ -19,12 +19,19 @@ struct LoadedAdapter : ::testing::Test {
         ASSERT_EQ(st.board, nullptr);
         st.board = static_cast<Board*>(std::calloc(1, sizeof(Board)));
         st.board->fingerprint = 0x0BADF00D;
+        // Reset vectors and a spin loop ("bra $", "nop") at 0x100.
+        uint32_t* program = static_cast<uint32_t*>(std::calloc(kProgramBufferBytes / 4, 4));
+        program[0] = 0x100;
+        program[1] = 0x06100000;
+        program[0x100 / 4] = 0xAFFE0009;
+        st.board->program = program;
         board_reset(*st.board);
         st.loaded = true;
     }
     void TearDown() override {
         AdapterState& st = adapter_state();
         st.loaded = false;
+        std::free(st.board->program);
         std::free(st.board);
         st.board = nullptr;
         st.dip_word = 0x0001;

@@ -49,12 +49,12 @@ TEST_F(BoardCart, VerticalBlankTimerPortsAndSleep) {
     EXPECT_EQ(cart.ram(RES + 0x04), 29u);
     EXPECT_EQ(cart.ram(RES + 0x1C), 0xEFFFFFFFu);
     EXPECT_EQ(cart.ram(RES + 0x20), 0x12000000u) << "data-out idle, region 2";
-    // Compare match A every 0x1000 counts of clock/8, a little slower for the cycles the
-    // catch-up drops.
-    double period = 0x1000 * 8;
+    // The counter overflows every 65536 counts of clock/8, from its start in the first frame;
+    // the catch-up drops a few cycles at each handler's flag write.
+    const uint64_t period = 65536 * 8;
     uint32_t frt = cart.ram(RES + 0x08);
-    EXPECT_LE(frt, static_cast<uint32_t>(b.cpu.cycles / period));
-    EXPECT_GE(frt, static_cast<uint32_t>(b.cpu.cycles / (period + 64)) - 1);
+    EXPECT_LE(frt, b.cpu.cycles / period);
+    EXPECT_GE(frt, (b.cpu.cycles - frame_end_cycle(0)) / (period + 64));
     // The processor sleeps between interrupts: every wake-up follows one.
     uint32_t wakes = cart.ram(RES + 0x2C);
     EXPECT_GE(wakes, 29u);
