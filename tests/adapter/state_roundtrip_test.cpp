@@ -55,8 +55,6 @@ struct CartAdapter : ::testing::Test {
 
 TEST_F(CartAdapter, SaveRunLoadRunGivesTheSameFrameAudioAndRam) {
     run_frames(5);
-    if (cart.b->cpu.instructions == 0)
-        GTEST_SKIP() << "the processor core does not execute yet";
     size_t size = 0;
     void* state = aw_save_state(&size);
     ASSERT_NE(state, nullptr);

@@ -14,8 +14,6 @@ struct BoardCart : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(cart.loaded) << "board_test cartridge not built";
         board_run_frame(b, nullptr, nullptr);
-        if (b.cpu.instructions == 0)
-            GTEST_SKIP() << "the processor core does not execute yet";
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
