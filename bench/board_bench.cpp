@@ -49,13 +49,27 @@ double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// Reset vectors, then "bra $ / nop" at 0x100: the processor spins for the whole frame.
-void load_busy_loop(Board& b) {
+// The minimal test cartridge's program (a loop counting in work RAM) when it has been built,
+// else reset vectors and "bra $ / nop" at 0x100: either way the processor spins all frame.
+const char* load_busy_loop(Board& b) {
     b.program = static_cast<uint32_t*>(std::calloc(kProgramBufferBytes / 4, 4));
+    b.fingerprint = 0x12345678;
+    static uint8_t image[kProgramBytes];
+    size_t n = 0;
+    if (std::FILE* f = std::fopen(AW_CARTS_DIR "/minimal.dir/minimal.bin", "rb")) {
+        n = std::fread(image, 1, sizeof image, f);
+        std::fclose(f);
+    }
+    if (n > 8) {
+        for (size_t i = 0; i + 3 < n; i += 4)
+            b.program[i / 4] = static_cast<uint32_t>(image[i]) << 24 | image[i + 1] << 16 |
+                               image[i + 2] << 8 | image[i + 3];
+        return "minimal cartridge";
+    }
     b.program[0] = 0x00000100;
     b.program[1] = 0x06100000;
     b.program[0x100 / 4] = 0xAFFE0009;
-    b.fingerprint = 0x12345678;
+    return "built-in spin loop";
 }
 
 } // namespace
@@ -64,7 +78,7 @@ int main() {
     Board* b = static_cast<Board*>(std::calloc(1, sizeof(Board)));
     if (!b)
         return 1;
-    load_busy_loop(*b);
+    const char* program = load_busy_loop(*b);
     board_reset(*b);
     int16_t samples[kMaxFrameSamples];
     int n = 0;
@@ -79,10 +93,10 @@ int main() {
     double frame_ms = ms_since(t0) / frames;
     counting = false;
     unsigned long frame_heap = heap_calls;
-    std::printf("frame (busy loop, no sound): %.3f ms per frame, %.0f SH-2 instructions, "
+    std::printf("frame (%s, no sound): %.3f ms per frame, %.0f SH-2 instructions, "
                 "%lu heap calls in %d frames\n",
-                frame_ms, static_cast<double>(b->cpu.instructions) / (frames + 10), frame_heap,
-                frames);
+                program, frame_ms, static_cast<double>(b->cpu.instructions) / (frames + 10),
+                frame_heap, frames);
 
     const int reps = 200;
     size_t size = 0;
