@@ -1,6 +1,7 @@
 // Save, run, load, run again through the adapter's operations with the board test cartridge.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +70,24 @@ TEST_F(CartAdapter, SaveRunLoadRunGivesTheSameFrameAudioAndRam) {
     EXPECT_TRUE(first.frame == second.frame);
     EXPECT_TRUE(first.ram == second.ram);
     EXPECT_NE(first.ram[0x1004 / 4], 0u) << "the program ran";
+}
+
+TEST_F(CartAdapter, StopIsReportedWithItsAddressAndThePartialFramesAudio) {
+    run_frames(2);
+    aw_set_inputs(0x80000); // Service Mode (Test): the cartridge jumps to 0xFFFFFFFF
+    std::vector<int16_t> audio(2 * 1024 + 16, 0x5555);
+    int frames = -1;
+    char err[300] = "";
+    EXPECT_EQ(aw_run_frame(audio.data(), &frames, err, sizeof err), 1);
+    char expected[300];
+    std::snprintf(expected, sizeof expected,
+                  "The SH-2 program stopped at address %08X (an instruction the runtime cannot "
+                  "execute).",
+                  cart.ram(0x06001030));
+    EXPECT_STREQ(err, expected);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(audio[2 * frames], 0x5555);
+    EXPECT_EQ(cart.b->frame_counter, 2u) << "the stopped frame is not counted";
 }
 
 } // namespace
