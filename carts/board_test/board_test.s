@@ -16,6 +16,9 @@
 !   +0x30  address of the jump that stops the program (taken when Test is held)
 !   +0x38  data-out right after the READ command (the dummy 0)
 !   +0x3C  0xFFFFFFFF if an unexpected exception was taken
+!   +0x40  sound chip timer A interrupts taken (line 12)
+!
+! The sound chip plays one FM note all along, so the frames carry sound.
 
     .equ RES,     0x06001000
     .equ STACK,   0x06100000
@@ -26,7 +29,11 @@
     .long   bad
     .endr
     .long   vblank          ! 66: external line 4
-    .rept   13              ! 67-79
+    .rept   3               ! 67-69
+    .long   bad
+    .endr
+    .long   sound_timer     ! 70: external line 12
+    .rept   9               ! 71-79
     .long   bad
     .endr
     .long   frt             ! 80: the timer's overflow vector (FOVV)
@@ -141,6 +148,31 @@ readbit:
     mov     #2, r0
     mov.b   r0, @(0, r1)        ! TIER: OVIE
 
+    ! Sound chip: OPL3 and OPL4 modes, one sustained FM note on channel 0, timer A running
+    ! with its interrupt.
+    mov.l   k_sound, r3
+    bsr     snd_wait
+    nop
+    mov     #5, r0
+    mov.b   r0, @(2, r3)        ! bank 1 register 0x05
+    bsr     snd_wait
+    nop
+    mov     #3, r0
+    mov.b   r0, @(3, r3)        ! = 3
+    mova    fm_table, r0
+    mov     r0, r8
+fm_next:
+    mov.b   @r8+, r1
+    extu.b  r1, r1
+    mov.b   @r8+, r2
+    tst     r1, r1              ! register 0 ends the table
+    bt      fm_done
+    bsr     fm_write
+    nop
+    bra     fm_next
+    nop
+fm_done:
+
     mov.l   k_magic, r0
     mov.l   r0, @r14
     mov     #0, r0
@@ -165,6 +197,29 @@ main:
     mov.l   k_nowhere, r1
 stop_here:
     jmp     @r1
+    nop
+
+! Waits until the sound chip is not busy. r3 = the sound ports; uses r0.
+snd_wait:
+    mov.b   @r3, r0
+    tst     #1, r0
+    bf      snd_wait
+    rts
+    nop
+
+! Writes r2 to FM register r1 of bank 0. r3 = the sound ports; uses r0.
+fm_write:
+    sts.l   pr, @-r15
+    bsr     snd_wait
+    nop
+    mov     r1, r0
+    mov.b   r0, @(0, r3)
+    bsr     snd_wait
+    nop
+    mov     r2, r0
+    mov.b   r0, @(1, r3)
+    lds.l   @r15+, pr
+    rts
     nop
 
 ! Sends one bit (r4 = 0 or 1) with chip select held: clock low, then clock high.
@@ -234,6 +289,30 @@ frt:
     rte
     nop
 
+sound_timer:
+    sts.l   pr, @-r15
+    mov.l   r0, @-r15
+    mov.l   r1, @-r15
+    mov.l   r2, @-r15
+    mov.l   r3, @-r15
+    mov     r14, r1
+    add     #0x40, r1
+    mov.l   @r1, r0
+    add     #1, r0
+    mov.l   r0, @r1
+    mov.l   k_sound, r3
+    mov     #4, r1
+    mov     #-128, r2
+    bsr     fm_write            ! register 0x04 = 0x80: clear the flags, the chip drops line 12
+    nop
+    mov.l   @r15+, r3
+    mov.l   @r15+, r2
+    mov.l   @r15+, r1
+    mov.l   @r15+, r0
+    lds.l   @r15+, pr
+    rte
+    nop
+
 bad:
     mov     #-1, r0
     mov.l   r0, @(0x3C, r14)
@@ -260,3 +339,17 @@ k_stop_here: .long stop_here
 k_nowhere:   .long 0xFFFFFFFF
 k_ack:       .long 0x0405FFDC
 k_delay:     .long 25000
+
+! FM register writes: register, value; ended by register 0.
+    .align  2
+fm_table:
+    .byte   0x20, 0x21, 0x23, 0x21  ! sustained, multiple 1
+    .byte   0x40, 0x1A, 0x43, 0x04  ! modulator level, carrier loud
+    .byte   0x60, 0xF2, 0x63, 0xF2
+    .byte   0x80, 0x24, 0x83, 0x24
+    .byte   0xC0, 0x36              ! left and right, feedback 3
+    .byte   0xA0, 0x44, 0xB0, 0x32  ! F-number 0x244, block 4, key on
+    .byte   0x02, 0x80              ! timer A preset
+    .byte   0x04, 0x80              ! clear the flags
+    .byte   0x04, 0x21              ! timer B masked, timer A running
+    .byte   0x00, 0x00

@@ -9,7 +9,7 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/ashnwing_ops.h"
-#include "board/cart_board.h"
+#include "board/board.h"
 
 namespace {
 
@@ -38,19 +38,20 @@ Recording run_frames(int n) {
     return r;
 }
 
+// The board test cartridge loaded through the adapter's own load_rom.
 struct CartAdapter : ::testing::Test {
-    CartBoard cart{"board_test"};
     void SetUp() override {
-        ASSERT_TRUE(cart.loaded);
-        AdapterState& st = adapter_state();
-        ASSERT_EQ(st.board, nullptr);
-        st.board = cart.b;
-        st.loaded = true;
+        ASSERT_EQ(adapter_state().board, nullptr);
+        std::string path = std::string(AW_CARTS_DIR) + "/board_test.zip";
+        char err[512] = "";
+        ASSERT_EQ(aw_load_rom(path.c_str(), err, sizeof err), 1) << err;
     }
     void TearDown() override {
-        AdapterState& st = adapter_state();
-        st.board = nullptr;
-        st.loaded = false;
+        adapter_shutdown();
+        adapter_state().dip_word = 0x0001;
+    }
+    static uint32_t ram(uint32_t address) {
+        return adapter_state().board->work_ram[(address & 0xFFFFF) / 4];
     }
 };
 
@@ -70,6 +71,10 @@ TEST_F(CartAdapter, SaveRunLoadRunGivesTheSameFrameAudioAndRam) {
     EXPECT_TRUE(first.frame == second.frame);
     EXPECT_TRUE(first.ram == second.ram);
     EXPECT_NE(first.ram[0x1004 / 4], 0u) << "the program ran";
+    size_t loud = 0;
+    for (int16_t v : first.audio)
+        loud += v != 0;
+    EXPECT_GT(loud, first.audio.size() / 2) << "the cartridge's note sounds";
 }
 
 TEST_F(CartAdapter, StopIsReportedWithItsAddressAndThePartialFramesAudio) {
@@ -83,11 +88,26 @@ TEST_F(CartAdapter, StopIsReportedWithItsAddressAndThePartialFramesAudio) {
     std::snprintf(expected, sizeof expected,
                   "The SH-2 program stopped at address %08X (an instruction the runtime cannot "
                   "execute).",
-                  cart.ram(0x06001030));
+                  ram(0x06001030));
     EXPECT_STREQ(err, expected);
     EXPECT_GT(frames, 0);
     EXPECT_EQ(audio[2 * frames], 0x5555);
-    EXPECT_EQ(cart.b->frame_counter, 2u) << "the stopped frame is not counted";
+    EXPECT_EQ(adapter_state().board->frame_counter, 2u) << "the stopped frame is not counted";
+}
+
+TEST(CartAdapterDips, DipWordSetBeforeTheLoadReachesTheRegionPort) {
+    ASSERT_EQ(adapter_state().board, nullptr);
+    const uint16_t words[4] = {0xFFFA, 0xFFFF, 0xFFFF, 0xFFFF}; // International Ver. A
+    aw_set_dips(words);
+    std::string path = std::string(AW_CARTS_DIR) + "/board_test.zip";
+    char err[512] = "";
+    ASSERT_EQ(aw_load_rom(path.c_str(), err, sizeof err), 1) << err;
+    run_frames(3);
+    // The cartridge's vertical-blank handler keeps the last read of the region port.
+    EXPECT_EQ(adapter_state().board->work_ram[0x1020 / 4] & 0x03000000u, 0x02000000u);
+    EXPECT_NE(aw_rom_fingerprint(), 0u);
+    adapter_shutdown();
+    adapter_state().dip_word = 0x0001;
 }
 
 } // namespace

@@ -53,10 +53,15 @@ TEST_F(BoardCart, VerticalBlankTimerPortsAndSleep) {
     uint32_t frt = cart.ram(RES + 0x08);
     EXPECT_LE(frt, b.cpu.cycles / period);
     EXPECT_GE(frt, (b.cpu.cycles - frame_end_cycle(0)) / (period + 64));
+    // The sound chip's timer A expires more often than once a frame (every 350,208 cycles
+    // with its preset); each expiry inside a frame ends a run slice and raises line 12.
+    uint32_t sound_ticks = cart.ram(RES + 0x40);
+    EXPECT_LE(sound_ticks, b.cpu.cycles / 350208);
+    EXPECT_GE(sound_ticks, (b.cpu.cycles - frame_end_cycle(0)) / 350208);
     // The processor sleeps between interrupts: every wake-up follows one.
     uint32_t wakes = cart.ram(RES + 0x2C);
-    EXPECT_GE(wakes, 29u);
-    EXPECT_LE(wakes, 29u + frt);
+    EXPECT_GE(wakes, 29u + sound_ticks);
+    EXPECT_LE(wakes, 29u + frt + sound_ticks);
 }
 
 TEST_F(BoardCart, HoldingTestStopsTheProgramWithinTheFrame) {

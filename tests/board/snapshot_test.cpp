@@ -52,8 +52,11 @@ size_t find_section(const Bytes& d, const char* tag) {
 
 struct SnapshotTest : ::testing::Test {
     BoardPtr b = make_board();
+    std::vector<uint8_t> sound_mem = std::vector<uint8_t>(kSoundRomBytes);
     void SetUp() override {
         b->fingerprint = 0x1234ABCD;
+        b->sound = sound_create(sound_mem.data(), kSoundRomBytes, board_sound_hooks(*b));
+        ASSERT_NE(b->sound, nullptr);
         board_reset(*b);
         b->cpu.r[3] = 0xDEADBEEF;
         b->cpu.pc = 0x06001000;
@@ -70,6 +73,7 @@ struct SnapshotTest : ::testing::Test {
         b->frame_counter = 42;
         b->video.frame[100] = 0x00FF8800;
     }
+    void TearDown() override { sound_destroy(b->sound); }
     std::string check(const Bytes& d) {
         char msg[300] = "untouched";
         int ok = snapshot_check(*b, d.empty() ? nullptr : d.data(), d.size(), msg, sizeof msg);
@@ -105,6 +109,8 @@ TEST_F(SnapshotTest, LoadIntoAnotherBoardRestoresStateAndSavesTheSameBytes) {
     Bytes d = save(*b);
     BoardPtr other = make_board();
     other->fingerprint = b->fingerprint;
+    std::vector<uint8_t> other_mem(kSoundRomBytes);
+    other->sound = sound_create(other_mem.data(), kSoundRomBytes, board_sound_hooks(*other));
     board_reset(*other);
     other->input_word = 0xFF;
     other->eeprom.dirty = 0;
@@ -120,6 +126,7 @@ TEST_F(SnapshotTest, LoadIntoAnotherBoardRestoresStateAndSavesTheSameBytes) {
     EXPECT_EQ(other->input_word, 0u);
     EXPECT_EQ(other->eeprom.dirty, 1);
     EXPECT_EQ(save(*other), d);
+    sound_destroy(other->sound);
 }
 
 TEST_F(SnapshotTest, EveryRejectionHasItsMessageAndLeavesTheBoardAlone) {
