@@ -1,6 +1,5 @@
-// Board benchmark: one emulated frame of a busy-looping program (no sound chip, blank
-// picture), save_state, and check_state plus load_state, with the heap calls counted during
-// the frames. Prints its figures.
+// Board benchmark: one emulated frame of a busy-looping cartridge, save_state, and check_state
+// plus load_state, with the heap calls counted during the frames. Prints its figures.
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include "board/board.h"
 #include "board/frame.h"
 #include "board/snapshot.h"
+#include "board/ymf_glue.h"
+#include "romset/romset.h"
 
 // Counts heap calls while `counting` is set. glibc lets a program interpose these (not under
 // the address sanitizer, which owns them).
@@ -49,27 +50,46 @@ double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The minimal test cartridge's program (a loop counting in work RAM) when it has been built,
-// else reset vectors and "bra $ / nop" at 0x100: either way the processor spins all frame.
-const char* load_busy_loop(Board& b) {
-    b.program = static_cast<uint32_t*>(std::calloc(kProgramBufferBytes / 4, 4));
-    b.fingerprint = 0x12345678;
-    static uint8_t image[kProgramBytes];
-    size_t n = 0;
-    if (std::FILE* f = std::fopen(AW_CARTS_DIR "/minimal.dir/minimal.bin", "rb")) {
-        n = std::fread(image, 1, sizeof image, f);
-        std::fclose(f);
+// Runs frames on the board and prints the time per frame and the heap calls made meanwhile.
+void time_frames(Board& b, const char* what) {
+    int16_t samples[kMaxFrameSamples];
+    int n = 0;
+    for (int i = 0; i < 10; ++i)
+        board_run_frame(b, samples, &n);
+    const int frames = 600;
+    uint64_t instructions = b.cpu.instructions;
+    heap_calls = 0;
+    counting = true;
+    auto t0 = Clock::now();
+    for (int i = 0; i < frames; ++i)
+        board_run_frame(b, samples, &n);
+    double frame_ms = ms_since(t0) / frames;
+    counting = false;
+    std::printf("frame (%s): %.3f ms, %.0f SH-2 instructions per frame, %lu heap calls in %d "
+                "frames\n",
+                what, frame_ms, static_cast<double>(b.cpu.instructions - instructions) / frames,
+                heap_calls, frames);
+}
+
+void time_states(Board& b) {
+    const int reps = 200;
+    size_t size = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i)
+        std::free(snapshot_save(b, &size));
+    std::printf("save_state: %.3f ms (%zu bytes)\n", ms_since(t0) / reps, size);
+
+    uint8_t* state = snapshot_save(b, &size);
+    char msg[300] = "";
+    int ok = 1;
+    t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) {
+        ok &= snapshot_check(b, state, size, msg, sizeof msg);
+        ok &= snapshot_load(b, state, size, msg, sizeof msg);
     }
-    if (n > 8) {
-        for (size_t i = 0; i + 3 < n; i += 4)
-            b.program[i / 4] = static_cast<uint32_t>(image[i]) << 24 | image[i + 1] << 16 |
-                               image[i + 2] << 8 | image[i + 3];
-        return "minimal cartridge";
-    }
-    b.program[0] = 0x00000100;
-    b.program[1] = 0x06100000;
-    b.program[0x100 / 4] = 0xAFFE0009;
-    return "built-in spin loop";
+    std::printf("check_state + load_state: %.3f ms%s%s\n", ms_since(t0) / reps,
+                ok ? "" : " FAILED: ", ok ? "" : msg);
+    std::free(state);
 }
 
 } // namespace
@@ -78,46 +98,20 @@ int main() {
     Board* b = static_cast<Board*>(std::calloc(1, sizeof(Board)));
     if (!b)
         return 1;
-    const char* program = load_busy_loop(*b);
-    board_reset(*b);
-    int16_t samples[kMaxFrameSamples];
-    int n = 0;
-    for (int i = 0; i < 10; ++i)
-        board_run_frame(*b, samples, &n);
-
-    const int frames = 600;
-    counting = true;
-    auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i)
-        board_run_frame(*b, samples, &n);
-    double frame_ms = ms_since(t0) / frames;
-    counting = false;
-    unsigned long frame_heap = heap_calls;
-    std::printf("frame (%s, no sound): %.3f ms per frame, %.0f SH-2 instructions, "
-                "%lu heap calls in %d frames\n",
-                program, frame_ms, static_cast<double>(b->cpu.instructions) / (frames + 10),
-                frame_heap, frames);
-
-    const int reps = 200;
-    size_t size = 0;
-    t0 = Clock::now();
-    for (int i = 0; i < reps; ++i)
-        std::free(snapshot_save(*b, &size));
-    double save_ms = ms_since(t0) / reps;
-    std::printf("save_state: %.3f ms (%zu bytes)\n", save_ms, size);
-
-    uint8_t* state = snapshot_save(*b, &size);
-    char msg[300];
-    t0 = Clock::now();
-    int ok = 1;
-    for (int i = 0; i < reps; ++i) {
-        ok &= snapshot_check(*b, state, size, msg, sizeof msg);
-        ok &= snapshot_load(*b, state, size, msg, sizeof msg);
+    // The minimal cartridge (a loop counting in work RAM) as the loader sets it up, with its
+    // sound chip idle and the picture empty.
+    if (romset_load(*b, AW_CARTS_DIR "/minimal.zip")) {
+        time_frames(*b, "minimal cartridge, idle sound chip, empty picture");
+        time_states(*b);
+        // The same without the sound chip: the processor, the timers and the empty render.
+        sound_destroy(b->sound);
+        b->sound = nullptr;
+        board_reset(*b);
+        time_frames(*b, "minimal cartridge, no sound chip, empty picture");
+        romset_free(*b);
+    } else {
+        std::printf("minimal cartridge not built: %s\n", b->message);
     }
-    double load_ms = ms_since(t0) / reps;
-    std::printf("check_state + load_state: %.3f ms%s\n", load_ms, ok ? "" : " (FAILED)");
-    std::free(state);
-    std::free(b->program);
     std::free(b);
-    return ok ? 0 : 1;
+    return 0;
 }
