@@ -81,11 +81,6 @@ void board_sound_catch_up(Board& board, uint64_t cycle) {
     }
 }
 
-void board_rebuild_palette_cache(Board& board) {
-    for (uint32_t i = 0; i < kPaletteWords; ++i)
-        board.palette_cache[i] = 0xFF000000u | (board.palette_ram[i] >> 8);
-}
-
 SoundBoardHooks board_sound_hooks(Board& board) {
     return SoundBoardHooks{&board, hook_now, hook_set_timer_deadline, hook_set_irq};
 }
@@ -98,7 +93,7 @@ void board_reset(Board& board) {
     std::memset(board.zoom_ram, 0, sizeof board.zoom_ram);
     std::memset(board.vregs, 0, sizeof board.vregs);
     std::memset(board.palette_cache, 0, sizeof board.palette_cache);
-    board_rebuild_palette_cache(board);
+    video_palette_rebuild(board);
     onchip_reset(board.onchip);
     video_reset(board);
     board.eeprom.ready_time = 0;

@@ -30,7 +30,5 @@ void board_reset(Board& board);
 // Emulates one video frame; writes up to 1024 mono samples and their count (either may be
 // null). Returns 1 if the program stopped during the frame, else 0.
 int board_run_frame(Board& board, int16_t* samples, int* sample_count);
-// Refreshes all 5120 palette cache entries from palette RAM.
-void board_rebuild_palette_cache(Board& board);
 // The board's side of the sound chip: its clock, timer deadlines and interrupt line 12.
 SoundBoardHooks board_sound_hooks(Board& board);

@@ -35,12 +35,11 @@
 #include "board/snapshot_stream.h"
 
 static_assert(std::is_trivially_copyable_v<Board>, "the board is copied byte-wise");
+static_assert(sizeof(VideoState::scratch) == 65536 && kMaxSprites == 1024);
 
 namespace {
 
 constexpr char kMagic[8] = {'A', 'S', 'H', 'W', 'C', 'O', 'R', 'E'};
-constexpr int kSpriteRecords = 1024;
-constexpr size_t kSpriteScratchBytes = 65536;
 
 uint32_t crc_of(const uint8_t* p, size_t n) {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -81,28 +80,23 @@ void cpu_section(SnapshotStream& s, Sh2Cpu& c) {
     snap_end(s, m);
 }
 
-// The renderer's state worth keeping: the decoded sprite list (count and all 1024 records),
-// the sprite scratch and the finished frame.
+// The renderer's state worth keeping: the decoded sprite list (count and all 1024 records,
+// used or not), the sprite scratch and the finished frame.
 void video_section(SnapshotStream& s, VideoState& v) {
     size_t m = snap_begin(s, "VID ");
-    int32_t count = 0;
-    snap_i32(s, count);
-    for (int i = 0; i < kSpriteRecords; ++i) {
-        int32_t y = 0, x = 0;
-        uint8_t bytes[8] = {};
-        uint32_t tile = 0;
-        uint16_t colour = 0, alpha = 0;
-        uint8_t eight_bit = 0;
-        snap_i32(s, y);
-        snap_i32(s, x);
-        snap_raw(s, bytes, sizeof bytes);
-        snap_u32(s, tile);
-        snap_u16(s, colour);
-        snap_u8(s, eight_bit);
-        snap_u16(s, alpha);
+    snap_i32(s, v.sprite_count);
+    for (VideoSprite& r : v.sprites) {
+        snap_i32(s, r.y);
+        snap_i32(s, r.x);
+        for (uint8_t* f : {&r.height, &r.width, &r.flip_y, &r.flip_x, &r.latched_bits, &r.group,
+                           &r.zoom_y, &r.zoom_x})
+            snap_u8(s, *f);
+        snap_u32(s, r.tile);
+        snap_u16(s, r.colour);
+        snap_u8(s, r.bpp8);
+        snap_u16(s, r.alpha);
     }
-    static uint8_t scratch[kSpriteScratchBytes];
-    snap_raw(s, scratch, sizeof scratch);
+    snap_raw(s, v.scratch, sizeof v.scratch);
     snap_words(s, v.frame, sizeof v.frame / 4);
     snap_end(s, m);
 }
@@ -274,7 +268,7 @@ int snapshot_load(Board& board, const void* data, size_t size, char* msg, size_t
     }
     std::memcpy(static_cast<void*>(&board), scratch, sizeof(Board));
     std::free(scratch);
-    board_rebuild_palette_cache(board);
+    video_palette_rebuild(board);
     board.input_word = 0;
     board.event_time = -1;
     board.eeprom.dirty = 1;

@@ -14,10 +14,18 @@
 namespace {
 
 struct Recording {
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame;      // the last frame
+    std::vector<uint64_t> frame_hash; // every frame, hashed
     std::vector<int16_t> audio;
     std::vector<uint32_t> ram;
 };
+
+uint64_t hash_pixels(const std::vector<uint32_t>& px) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : px)
+        h = (h ^ p) * 1099511628211ull;
+    return h;
+}
 
 Recording run_frames(int n) {
     Recording r;
@@ -30,8 +38,9 @@ Recording run_frames(int n) {
         aw_set_inputs(i % 7 == 0 ? 0x10 : 0);
         EXPECT_EQ(aw_run_frame(audio.data(), &frames, err, sizeof err), 0) << err;
         r.audio.insert(r.audio.end(), audio.begin(), audio.begin() + 2 * frames);
+        aw_get_frame_xrgb8888(px.data());
+        r.frame_hash.push_back(hash_pixels(px));
     }
-    aw_get_frame_xrgb8888(px.data());
     r.frame = px;
     const Board& b = *adapter_state().board;
     r.ram.assign(b.work_ram, b.work_ram + kWorkRamBytes / 4);
@@ -75,6 +84,29 @@ TEST_F(CartAdapter, SaveRunLoadRunGivesTheSameFrameAudioAndRam) {
     for (int16_t v : first.audio)
         loud += v != 0;
     EXPECT_GT(loud, first.audio.size() / 2) << "the cartridge's note sounds";
+}
+
+TEST(CartAdapterMotion, MovingPictureIsTheSameAfterTheLoad) {
+    // Layers and sprites move every frame, so the frame buffer after 100 frames depends on the
+    // restored video memories, the latched sprite list and the frame counter.
+    ASSERT_EQ(adapter_state().board, nullptr);
+    std::string path = std::string(AW_CARTS_DIR) + "/video_motion.zip";
+    char err[512] = "";
+    ASSERT_EQ(aw_load_rom(path.c_str(), err, sizeof err), 1) << err;
+    Recording before = run_frames(7);
+    size_t size = 0;
+    void* state = aw_save_state(&size);
+    ASSERT_NE(state, nullptr);
+    Recording first = run_frames(100);
+    ASSERT_EQ(aw_load_state(state, size, err, sizeof err), 1) << err;
+    Recording second = run_frames(100);
+    std::free(state);
+    EXPECT_TRUE(first.frame == second.frame);
+    EXPECT_TRUE(first.frame_hash == second.frame_hash) << "every frame, the first one included";
+    EXPECT_TRUE(first.ram == second.ram);
+    EXPECT_TRUE(first.audio == second.audio);
+    EXPECT_FALSE(before.frame == first.frame) << "the picture moves";
+    adapter_shutdown();
 }
 
 TEST_F(CartAdapter, StopIsReportedWithItsAddressAndThePartialFramesAudio) {

@@ -72,6 +72,11 @@ struct SnapshotTest : ::testing::Test {
         b->debug_switch = 1;
         b->frame_counter = 42;
         b->video.frame[100] = 0x00FF8800;
+        b->video.sprite_count = 3;
+        b->video.sprites[2].x = -5;
+        b->video.sprites[2].alpha = 7;
+        b->video.sprites[1023].tile = 0x7FFFF;
+        b->video.scratch[1000] = 9;
     }
     void TearDown() override { sound_destroy(b->sound); }
     std::string check(const Bytes& d) {
@@ -123,6 +128,11 @@ TEST_F(SnapshotTest, LoadIntoAnotherBoardRestoresStateAndSavesTheSameBytes) {
     EXPECT_EQ(other->eeprom.data[9], 0x99);
     EXPECT_EQ(other->frame_counter, 42u);
     EXPECT_EQ(other->video.frame[100], 0x00FF8800u);
+    EXPECT_EQ(other->video.sprite_count, 3);
+    EXPECT_EQ(other->video.sprites[2].x, -5);
+    EXPECT_EQ(other->video.sprites[2].alpha, 7);
+    EXPECT_EQ(other->video.sprites[1023].tile, 0x7FFFFu) << "unused records are kept too";
+    EXPECT_EQ(other->video.scratch[1000], 9);
     EXPECT_EQ(other->input_word, 0u);
     EXPECT_EQ(other->eeprom.dirty, 1);
     EXPECT_EQ(save(*other), d);
