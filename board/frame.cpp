@@ -24,7 +24,11 @@ uint64_t hook_now(void* ctx) {
 }
 
 void hook_set_timer_deadline(void* ctx, int timer, int64_t deadline) {
-    static_cast<Board*>(ctx)->sound_deadline[timer & 1] = deadline;
+    Board& b = *static_cast<Board*>(ctx);
+    b.sound_deadline[timer & 1] = deadline;
+    // A deadline before the end of the running slice must end the slice.
+    if (deadline >= 0 && static_cast<uint64_t>(deadline) < b.slice_end)
+        b.slice_end = static_cast<uint64_t>(deadline);
 }
 
 void hook_set_irq(void* ctx, bool asserted) {
@@ -107,6 +111,7 @@ void board_reset(Board& board) {
     board.samples_produced = 0;
     board.frame_counter = 0;
     board.sample_count = 0;
+    board.slice_end = 0;
 }
 
 int board_run_frame(Board& board, int16_t* samples, int* sample_count) {
@@ -126,6 +131,7 @@ int board_run_frame(Board& board, int16_t* samples, int* sample_count) {
         for (int64_t deadline : board.sound_deadline)
             if (deadline >= 0 && static_cast<uint64_t>(deadline) < target)
                 target = static_cast<uint64_t>(deadline);
+        board.slice_end = target;
         if (cpu.cycles < target && sh2_run(cpu, target) != 0) {
             stopped = 1;
             break;

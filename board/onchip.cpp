@@ -86,6 +86,9 @@ void onchip_write(Board& board, uint32_t address, uint32_t value, int size) {
             frt_write_byte(oc, (offset + static_cast<uint32_t>(i)) & 0x1FF, v, cycles);
         }
         frt_reschedule(oc, cycles);
+        // An event now due before the running slice ends must end the slice.
+        if (oc.frt_next_event >= 0 && static_cast<uint64_t>(oc.frt_next_event) < board.slice_end)
+            board.slice_end = static_cast<uint64_t>(oc.frt_next_event);
         frt_update_request(board);
         return;
     }

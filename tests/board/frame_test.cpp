@@ -73,6 +73,23 @@ TEST(FrameDriver, EventsInsideAndAtTheEndOfTheFrameAreServed) {
     EXPECT_GE(b->cpu.cycles, frame_end_cycle(0));
 }
 
+TEST(FrameDriver, TimersReArmedDuringASliceLowerItsEnd) {
+    BoardPtr b = make_board();
+    board_reset(*b);
+    b->slice_end = 400000;
+    b->cpu.cycles = 1000;
+    onchip_write(*b, 0xFFFFFE12, 0xFF00, 2); // overflow in 0x100 counts of clock/8
+    EXPECT_EQ(b->slice_end, 1000u + 0x100 * 8);
+    SoundBoardHooks hooks = board_sound_hooks(*b);
+    hooks.set_timer_deadline(b.get(), 1, 5000);
+    EXPECT_EQ(b->slice_end, 1000u + 0x100 * 8) << "a later deadline leaves it";
+    hooks.set_timer_deadline(b.get(), 0, 1500);
+    EXPECT_EQ(b->slice_end, 1500u);
+    EXPECT_EQ(b->sound_deadline[0], 1500);
+    hooks.set_timer_deadline(b.get(), 0, -1);
+    EXPECT_EQ(b->slice_end, 1500u);
+}
+
 TEST(FrameDriver, CatchUpKeepsNewestHalfWhenBufferIsFull) {
     BoardPtr b = make_board();
     board_reset(*b);
