@@ -27,8 +27,11 @@ void hook_set_timer_deadline(void* ctx, int timer, int64_t deadline) {
     Board& b = *static_cast<Board*>(ctx);
     b.sound_deadline[timer & 1] = deadline;
     // A deadline before the end of the running slice must end the slice.
-    if (deadline >= 0 && static_cast<uint64_t>(deadline) < b.slice_end)
+    // (irq_check makes the core look at it before its next instruction.)
+    if (deadline >= 0 && static_cast<uint64_t>(deadline) < b.slice_end && b.slice_end != 0) {
         b.slice_end = static_cast<uint64_t>(deadline);
+        b.cpu.irq_check = 1;
+    }
 }
 
 void hook_set_irq(void* ctx, bool asserted) {
@@ -132,7 +135,9 @@ int board_run_frame(Board& board, int16_t* samples, int* sample_count) {
             if (deadline >= 0 && static_cast<uint64_t>(deadline) < target)
                 target = static_cast<uint64_t>(deadline);
         board.slice_end = target;
-        if (cpu.cycles < target && sh2_run(cpu, target) != 0) {
+        int run = cpu.cycles < target ? sh2_run(cpu, target) : 0;
+        board.slice_end = 0;
+        if (run != 0) {
             stopped = 1;
             break;
         }

@@ -87,7 +87,8 @@ void onchip_write(Board& board, uint32_t address, uint32_t value, int size) {
         }
         frt_reschedule(oc, cycles);
         // An event now due before the running slice ends must end the slice.
-        if (oc.frt_next_event >= 0 && static_cast<uint64_t>(oc.frt_next_event) < board.slice_end)
+        if (oc.frt_next_event >= 0 && board.slice_end != 0 &&
+            static_cast<uint64_t>(oc.frt_next_event) < board.slice_end)
             board.slice_end = static_cast<uint64_t>(oc.frt_next_event);
         frt_update_request(board);
         return;

@@ -83,11 +83,18 @@ TEST(FrameDriver, TimersReArmedDuringASliceLowerItsEnd) {
     SoundBoardHooks hooks = board_sound_hooks(*b);
     hooks.set_timer_deadline(b.get(), 1, 5000);
     EXPECT_EQ(b->slice_end, 1000u + 0x100 * 8) << "a later deadline leaves it";
+    b->cpu.irq_check = 0;
     hooks.set_timer_deadline(b.get(), 0, 1500);
     EXPECT_EQ(b->slice_end, 1500u);
+    EXPECT_EQ(b->cpu.irq_check, 1) << "the core looks at the new end before its next step";
     EXPECT_EQ(b->sound_deadline[0], 1500);
     hooks.set_timer_deadline(b.get(), 0, -1);
     EXPECT_EQ(b->slice_end, 1500u);
+    // Outside a slice there is nothing to lower.
+    b->slice_end = 0;
+    onchip_write(*b, 0xFFFFFE12, 0xFFF0, 2);
+    hooks.set_timer_deadline(b.get(), 1, 1200);
+    EXPECT_EQ(b->slice_end, 0u);
 }
 
 TEST(FrameDriver, CatchUpKeepsNewestHalfWhenBufferIsFull) {
