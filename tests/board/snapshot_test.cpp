@@ -108,6 +108,7 @@ TEST_F(SnapshotTest, LayoutHasEverySectionWithItsSize) {
     }
     EXPECT_EQ(at, d.size() - 4);
     EXPECT_EQ(check(d), "OK");
+    EXPECT_EQ(save(*b), d) << "a check changes nothing";
 }
 
 TEST_F(SnapshotTest, LoadIntoAnotherBoardRestoresStateAndSavesTheSameBytes) {
