@@ -2,6 +2,7 @@
 // previous game), unload and the fingerprint, as the host drives them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "adapter/adapter_state.h"
@@ -82,6 +83,29 @@ TEST_F(AdapterRomOps, RejectedLoadLeavesNoGame) {
     char small[12];
     EXPECT_EQ(aw_load_rom(nullptr, small, sizeof small), 0);
     EXPECT_STREQ(small, "Cannot open");
+}
+
+// Run in a fresh process: the program exits with a game loaded and the adapter's own exit hook
+// unloads it and frees the board record. A hook registered before the load runs after the
+// adapter's and reports what it left.
+void exit_check() {
+    AdapterState& st = adapter_state();
+    std::_Exit(st.board == nullptr && !st.loaded ? 0 : 3);
+}
+
+TEST(AdapterRomOpsExit, BoardFreedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Scratch scratch;
+    std::string good = write_zip(scratch.dir, "good.zip", sample_set());
+    EXPECT_EXIT(
+        {
+            std::atexit(exit_check);
+            char err[512];
+            if (aw_load_rom(good.c_str(), err, sizeof err) != 1)
+                std::_Exit(2);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
