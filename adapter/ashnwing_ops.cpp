@@ -65,7 +65,7 @@ int aw_load_rom(const char* path, char* err, size_t err_size) {
     }
     aw_unload();
     if (!romset_load(*st.board, path)) {
-        set_message(err, err_size, st.board->message);
+        romset_copy_message(err, err_size, st.board->message);
         return 0;
     }
     adapter_apply_dips(*st.board, st.dip_word);

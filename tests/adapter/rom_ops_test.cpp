@@ -83,6 +83,10 @@ TEST_F(AdapterRomOps, RejectedLoadLeavesNoGame) {
     char small[12];
     EXPECT_EQ(aw_load_rom(nullptr, small, sizeof small), 0);
     EXPECT_STREQ(small, "Cannot open");
+    // The copy into a short buffer leaves out a character that does not fit whole.
+    char shorter[16];
+    EXPECT_EQ(aw_load_rom("\xC3\xA9\xC3\xA9.zip", shorter, sizeof shorter), 0);
+    EXPECT_STREQ(shorter, "Cannot open \"\xC3\xA9");
 }
 
 // Run in a fresh process: the program exits with a game loaded and the adapter's own exit hook

@@ -107,6 +107,26 @@ TEST(RomsetVerify, MessageCutToBuffer) {
     for (size_t size : {1, 2, 20, 100})
         EXPECT_EQ(verify(path, size), full.substr(0, size - 1)) << size;
     EXPECT_EQ(romset_verify(path.c_str(), nullptr, 0), 0);
+
+    // A cut path never ends in part of a character: "Cannot open \"" is 13 bytes, then a
+    // one-byte "a" and two-, three- and four-byte characters.
+    struct Utf8Case {
+        const char* character;
+        size_t size;
+        size_t kept; // bytes of the text that remain
+    };
+    const Utf8Case utf8_cases[] = {
+        {"\xC3\xA9", 512, 510},       {"\xC3\xA9", 17, 16},         {"\xC3\xA9", 18, 16},
+        {"\xE2\x82\xAC", 18, 17},     {"\xE2\x82\xAC", 19, 17},     {"\xE2\x82\xAC", 20, 17},
+        {"\xF0\x9F\x90\xA6", 21, 18}, {"\xF0\x9F\x90\xA6", 22, 18}, {"\xF0\x9F\x90\xA6", 19, 18},
+    };
+    for (const Utf8Case& c : utf8_cases) {
+        std::string long_path = "a";
+        for (int i = 0; i < 300; ++i)
+            long_path += c.character;
+        std::string text = "Cannot open \"" + long_path + "\" as a zip archive.";
+        EXPECT_EQ(verify(long_path, c.size), text.substr(0, c.kept)) << c.character << c.size;
+    }
 }
 
 TEST(RomsetVerify, AcceptedVariants) {
