@@ -200,6 +200,77 @@ TEST(RomsetLoad, FailedLoadsLeaveNothing) {
     }
 }
 
+// Entries whose directory records pass Verify but whose data disagrees: a stream that inflates
+// far past the stated size, or data that ends early. A program half that cannot be read fails
+// the load and leaves nothing; any other such entry leaves its memory zero.
+TEST(RomsetLoad, EntriesWhoseDataDisagreesWithTheRecords) {
+    Scratch scratch;
+    PackImages in;
+    in.program = pattern(0x1000, 11);
+    in.graphics[0] = pattern(0x1000, 12);
+    in.sound = pattern(0x1000, 13);
+    in.eeprom = pattern(kPackEepromLimit, 14);
+    std::vector<PackFile> set;
+    std::string err;
+    ASSERT_TRUE(pack_romset(in, set, err)) << err;
+
+    // The entry's records stay those of the real file; only its data changes.
+    auto inflates_past = [](RawEntry& e, const std::vector<uint8_t>& real) {
+        std::vector<uint8_t> more = real;
+        more.resize(real.size() + (4u << 20), 0);
+        e.body = deflate_raw(more);
+    };
+    auto ends_early = [](RawEntry& e, const std::vector<uint8_t>& real) {
+        e.body = deflate_raw(std::vector<uint8_t>(real.begin(), real.begin() + 100));
+    };
+    enum Memory { kNone, kGraphicsPair1, kSound, kEeprom };
+    struct Case {
+        const char* file;
+        void (*spoil)(RawEntry&, const std::vector<uint8_t>&);
+        int result;
+        Memory zero; // the memory the spoilt entry leaves zero
+    };
+    const Case cases[] = {
+        {"2prog_h.u21", inflates_past, 0, kNone},        {"1prog_l.u22", ends_early, 0, kNone},
+        {"1l.u4", inflates_past, 1, kGraphicsPair1},     {"1h.u12", ends_early, 1, kGraphicsPair1},
+        {"snd0.u52", inflates_past, 1, kSound},          {"snd0.u52", ends_early, 1, kSound},
+        {"eeprom-ashnwing.u44", ends_early, 1, kEeprom},
+    };
+    std::vector<RawEntry> honest;
+    for (const PackFile& f : set)
+        honest.push_back(raw_deflated(f.name, f.data));
+    BoardPtr b = new_board();
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<RawEntry> entries = honest;
+        for (size_t i = 0; i < set.size(); ++i)
+            if (set[i].name == c.file)
+                c.spoil(entries[i], set[i].data);
+        std::string path =
+            write_raw_zip(scratch.dir, "spoilt" + std::to_string(n++) + ".zip", entries);
+        ASSERT_EQ(romset_verify(path.c_str(), nullptr, 0), 1) << c.file;
+        EXPECT_EQ(romset_load(*b, path.c_str()), c.result) << c.file << ": " << b->message;
+        if (c.result == 0) {
+            EXPECT_STREQ(b->message, "Could not read the program ROMs.") << c.file;
+            expect_nothing_loaded(*b);
+            continue;
+        }
+        auto count_nonzero = [](const uint8_t* p, size_t size) {
+            size_t count = 0;
+            for (size_t i = 0; i < size; ++i)
+                count += p[i] != 0;
+            return count;
+        };
+        size_t pair1 = count_nonzero(b->graphics + 0x400000, 0x400000);
+        size_t sound = count_nonzero(b->sound_rom, kSoundRomBytes);
+        size_t eeprom = count_nonzero(b->eeprom.data, sizeof b->eeprom.data);
+        EXPECT_EQ(pair1 == 0, c.zero == kGraphicsPair1) << c.file << " " << pair1;
+        EXPECT_EQ(sound == 0, c.zero == kSound) << c.file << " " << sound;
+        EXPECT_EQ(eeprom == 0, c.zero == kEeprom) << c.file << " " << eeprom;
+        EXPECT_EQ(romset_fingerprint(*b), fingerprint_of(set)) << c.file;
+    }
+}
+
 // A graphics entry that cannot be extracted leaves its pair zero; the load goes on.
 TEST(RomsetLoad, UnreadableGraphicsPairStaysZero) {
     Scratch scratch;
