@@ -4,6 +4,11 @@
 
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -270,6 +275,38 @@ TEST(RomsetLoad, EntriesWhoseDataDisagreesWithTheRecords) {
         EXPECT_EQ(romset_fingerprint(*b), fingerprint_of(set)) << c.file;
     }
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Run in a fresh process whose address space is capped a little above what it already uses, so
+// that one of the loader's buffers cannot be had: the load answers "out of memory" and keeps no
+// buffer. (The address sanitizer reserves more address space than any such cap.)
+void load_with_headroom(const std::string& path, size_t headroom) {
+    Board* b = static_cast<Board*>(std::calloc(1, sizeof(Board)));
+    if (!b)
+        std::_Exit(2);
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+        std::_Exit(2);
+    int ok = romset_load(*b, path.c_str());
+    bool clean = !b->program && !b->graphics && !b->sound_rom && !b->sound;
+    std::_Exit(ok == 0 && std::strcmp(b->message, "out of memory") == 0 && clean ? 0 : 3);
+}
+
+TEST(RomsetLoad, OutOfMemoryKeepsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A built cartridge, so that the process has made no large allocations before the cap.
+    std::string path = std::string(AW_CARTS_DIR) + "/minimal.zip";
+    // Room for the program image but not the graphics memory; then for both but not the sound
+    // memory.
+    for (size_t headroom : {size_t(8) << 20, size_t(47) << 20})
+        EXPECT_EXIT(load_with_headroom(path, headroom), ::testing::ExitedWithCode(0), "")
+            << headroom;
+}
+#endif
 
 // A graphics entry that cannot be extracted leaves its pair zero; the load goes on.
 TEST(RomsetLoad, UnreadableGraphicsPairStaysZero) {
