@@ -99,8 +99,7 @@ void exit_check() {
 
 TEST(AdapterRomOpsExit, BoardFreedAtExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Scratch scratch;
-    std::string good = write_zip(scratch.dir, "good.zip", sample_set());
+    std::string good = std::string(AW_CARTS_DIR) + "/minimal.zip";
     EXPECT_EXIT(
         {
             std::atexit(exit_check);
