@@ -78,8 +78,10 @@ void frt_reschedule(OnChip& oc, uint64_t cycles) {
     oc.frt_next_event = -1;
     const uint8_t f = oc.frt_ftcsr;
     const uint32_t frc = oc.frt_frc;
-    const uint32_t to_a = (oc.frt_ocra - frc) & 0xFFFF;
-    const uint32_t to_b = (oc.frt_ocrb - frc) & 0xFFFF;
+    // A compare value equal to the counter now is next reached a whole counter period later:
+    // its match, if any, has already been served.
+    const uint32_t to_a = ((oc.frt_ocra - frc - 1) & 0xFFFF) + 1;
+    const uint32_t to_b = ((oc.frt_ocrb - frc - 1) & 0xFFFF) + 1;
     // Match B cannot come on its own while its flag is set or while the counter is cleared at
     // an earlier match A.
     const bool b_hidden = (f & kOcfb) || (oc.frt_ocrb < oc.frt_ocra && (f & kCclra));

@@ -329,6 +329,12 @@ int run_loop(Sh2Cpu& cpu, Board& m, uint64_t target) {
     uint32_t pc = cpu.pc;
     while (cpu.cycles < target) {
         if (SH2_UNLIKELY(rare_work(cpu))) {
+            // A timer re-armed during the slice may have brought its end forward.
+            if (m.slice_end != 0 && m.slice_end < target) {
+                target = m.slice_end;
+                if (cpu.cycles >= target)
+                    break;
+            }
             cpu.pc = pc;
             result = top_of_loop(cpu, m, target);
             pc = cpu.pc; // an accepted interrupt moved it, also when the core then halts

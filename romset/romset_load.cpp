@@ -24,21 +24,6 @@ void set_message(Board& board, const char* text) {
     std::snprintf(board.message, sizeof board.message, "%s", text);
 }
 
-// What the sound chip needs from the board: its idea of the current time, its two timer
-// deadlines and interrupt line 12.
-uint64_t board_now(void* ctx) {
-    const Board& b = *static_cast<const Board*>(ctx);
-    return b.event_time >= 0 ? static_cast<uint64_t>(b.event_time) : b.cpu.cycles;
-}
-
-void board_set_timer_deadline(void* ctx, int timer, int64_t deadline) {
-    static_cast<Board*>(ctx)->sound_deadline[timer & 1] = deadline;
-}
-
-void board_set_sound_irq(void* ctx, bool asserted) {
-    sh2_set_irq_line(static_cast<Board*>(ctx)->cpu, 12, asserted);
-}
-
 // Program word k = (H[2k+1] H[2k] L[2k+1] L[2k]) as the SH-2 reads it: each file supplies one
 // 16-bit half of every word, stored little-endian.
 bool load_program_half(const RomsetArchive& a, const RomsetEntry& e, uint32_t* words, int shift) {
@@ -164,8 +149,7 @@ int romset_load(Board& board, const char* path) {
     std::memcpy(board.eeprom.data, eeprom_image, sizeof eeprom_image);
     eeprom_reset(board.eeprom);
 
-    SoundBoardHooks hooks{&board, board_now, board_set_timer_deadline, board_set_sound_irq};
-    board.sound = sound_create(board.sound_rom, kSoundRomBytes, hooks);
+    board.sound = sound_create(board.sound_rom, kSoundRomBytes, board_sound_hooks(board));
     if (!board.sound) {
         romset_free(board);
         set_message(board, "out of memory");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "board/frame.h"
 #include "board_fixture.h"
 
@@ -116,3 +118,31 @@ TEST(FrameDriver, CatchUpKeepsNewestHalfWhenBufferIsFull) {
 }
 
 } // namespace
+
+// A program that sets up a periodic compare-match-A interrupt (OCRA = 0x1000 at clock/8, the
+// counter cleared at each match), masks interrupts below level 10 (the vertical blank) and
+// sleeps; its handler clears the flag and counts in work RAM.
+// Every handler re-arms the timer in the middle of a slice, so each period must end the slice
+// where the match falls for none of them to be lost.
+TEST(FrameDriver, PeriodicCompareMatchInterruptsKeepTheirRate) {
+    static const uint16_t kProgram[] = {
+        0xD10E, 0xE00A, 0x2100, 0xD10E, 0xE050, 0x2100, 0xD10D, 0xD00E, 0x2101, 0xD10E, 0xE001,
+        0x2100, 0xD10D, 0xE008, 0x2100, 0xE090, 0x400E, 0x001B, 0xAFFD, 0x0009, 0xD108, 0xE001,
+        0x2100, 0xD109, 0x6012, 0x7001, 0x2102, 0x002B, 0x0009, 0x0009, 0xFFFF, 0xFE60, 0xFFFF,
+        0xFE67, 0xFFFF, 0xFE14, 0x0000, 0x1000, 0xFFFF, 0xFE11, 0xFFFF, 0xFE10, 0x0600, 0x0000,
+    };
+    constexpr uint32_t kBase = 0x400, kHandler = kBase + 0x28;
+    BoardPtr b = make_board();
+    for (size_t i = 0; i < std::size(kProgram); i += 2)
+        b->program[(kBase >> 2) + i / 2] = (uint32_t{kProgram[i]} << 16) | kProgram[i + 1];
+    b->program[0] = kBase;
+    b->program[0x50] = kHandler; // vector 0x50
+    board_reset(*b);
+    constexpr int kFrames = 30;
+    for (int f = 0; f < kFrames; ++f)
+        ASSERT_EQ(board_run_frame(*b, nullptr, nullptr), 0);
+    // One match every 0x1000 * 8 cycles from a start a few cycles after reset.
+    const uint64_t due = frame_end_cycle(kFrames - 1) / (0x1000 * 8);
+    EXPECT_GE(b->work_ram[0] + 1, due);
+    EXPECT_LE(b->work_ram[0], due);
+}

@@ -108,6 +108,25 @@ TEST_F(OnChipTest, CompareMatchAClearsCounterWithoutOverflow) {
     EXPECT_EQ(b->onchip.frt_next_event, -1);
 }
 
+// A flag cleared while the counter still stands on its compare value (within the same count)
+// must not match again at once: the next match is a whole counter period away.
+TEST_F(OnChipTest, FlagClearedOnTheMatchingCountWaitsAFullPeriod) {
+    set_ocra(0x1000);
+    set_ocrb(0x8000);
+    wr(FRC, 0x0F00, 2);
+    serve(); // FRC reaches OCRA: OCFA set, no clearing
+    ASSERT_EQ(b->onchip.frt_frc, 0x1000);
+    ASSERT_EQ(b->onchip.frt_ftcsr & 0x08, 0x08);
+    const uint64_t match = b->cpu.cycles;
+    b->cpu.cycles += 3; // the handler clears the flag before the counter moves on
+    wr(FTCSR, 0x00, 1);
+    // The next event is match B; OCRA alone would next match 65536 counts on.
+    EXPECT_EQ(b->onchip.frt_next_event, static_cast<int64_t>(match + 3 + 0x7000 * 8));
+    set_ocrb(0x1000);
+    EXPECT_EQ(b->onchip.frt_next_event, static_cast<int64_t>(match + 3 + 0xF000 * 8))
+        << "both compare values on the counter: the overflow comes first, no match at once";
+}
+
 TEST_F(OnChipTest, InterruptRequestTakesLevelAndVectorsFromRegisterFile) {
     wr(IPRB, 0x0A00, 2);
     wr(VCRC, 0x4142, 2);
