@@ -58,7 +58,7 @@ void open_audio(AudioOut& audio, const AudioSettings& settings, double audio_rat
     desired.samples = static_cast<Uint16>(audio_buffer_frames(settings.latency_ms));
     SDL_AudioSpec obtained{};
     SDL_AudioDeviceID dev = 0;
-    if (settings.device[0] != '\0') {
+    if (settings.device && settings.device[0] != '\0') {
         dev = open_device(settings.device, desired, obtained);
         if (!dev)
             media_log(audio.log, "audio device '%s' unavailable (%s); using default",

@@ -10,10 +10,10 @@
 #include "media/media_log.h"
 
 struct AudioSettings {
-    int volume = 80;       // percent
-    int mute = 0;          // silence
-    int latency_ms = 64;   // latency target, 16-250
-    char device[256] = ""; // output device name; empty is the system default
+    int volume = 80;         // percent
+    int mute = 0;            // silence
+    int latency_ms = 64;     // latency target, 16-250
+    const char* device = ""; // output device name; empty is the system default
 };
 
 constexpr int kAudioScratchFrames = 4096;

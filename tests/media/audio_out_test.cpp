@@ -87,7 +87,7 @@ TEST_F(AudioOutTest, OpensWithTheLatencyBufferAndLogsIt) {
 }
 
 TEST_F(AudioOutTest, UnknownDeviceFallsBackToTheDefault) {
-    std::snprintf(settings_.device, sizeof settings_.device, "%s", "No Such Speakers");
+    settings_.device = "No Such Speakers";
     open_paused();
     ASSERT_EQ(g_lines.size(), 2u);
     EXPECT_EQ(g_lines[0].rfind("audio device 'No Such Speakers' unavailable (", 0), 0u)
