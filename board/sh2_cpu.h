@@ -5,6 +5,8 @@
 
 struct Board;
 
+// The processor of a board: the core reaches memory through the board that holds it as its first
+// member, so an Sh2Cpu is only ever run inside a Board.
 struct Sh2Cpu {
     uint32_t r[16];
     uint32_t pc;
@@ -39,4 +41,7 @@ void sh2_reset(Sh2Cpu& cpu);
 // Runs until cycles reaches target. Returns 0, or -1 when the program stopped (its next
 // instruction address is 0xFFFFFFFF; sh2_stop_pc tells where).
 int sh2_run(Sh2Cpu& cpu, uint64_t target);
+// Executes the one instruction (with its delay slot) at address; returns the address of the next
+// instruction to run, or 0xFFFFFFFF to stop.
+uint32_t sh2_step(Sh2Cpu& cpu, uint32_t address);
 uint32_t sh2_stop_pc(const Sh2Cpu& cpu);
