@@ -50,18 +50,3 @@ bool rate_window_update(RateWindow& w, uint64_t now, uint64_t frequency) {
     w.start = now;
     return true;
 }
-
-bool timing_add_pass(TimingSums& t, uint64_t start, double present_ms, uint64_t frequency) {
-    t.present_ms += present_ms;
-    if (t.last_present_start != 0)
-        t.loop_ms += ticks_to_ms(start - t.last_present_start, frequency);
-    t.last_present_start = start;
-    ++t.passes;
-    return t.passes >= kTimingLogPasses;
-}
-
-void timing_reset(TimingSums& t) {
-    t.loop_ms = 0.0;
-    t.present_ms = 0.0;
-    t.passes = 0;
-}

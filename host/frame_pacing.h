@@ -1,6 +1,6 @@
 // Frame pacing: whether one frame runs per display refresh or an accumulator against the clock
 // decides how many frames run in a pass (at most four), how long the loop sleeps after
-// presenting, the frame-rate window and the sums of the timing log.
+// presenting, and the frame-rate window.
 #pragma once
 
 #include <cstdint>
@@ -32,19 +32,6 @@ struct RateWindow {
 // Closes the window when at least 1000 ms have passed since it started, computing both rates
 // and restarting it at now. Returns true when it closed.
 bool rate_window_update(RateWindow& w, uint64_t now, uint64_t frequency);
-
-// Sums for the timing log line, reported every 120 presentation passes.
-struct TimingSums {
-    double loop_ms = 0.0;
-    double present_ms = 0.0;
-    int passes = 0;
-    uint64_t last_present_start = 0; // 0 before the first pass
-};
-constexpr int kTimingLogPasses = 120;
-// Adds one presentation pass that started at start and took present_ms. Returns true when the
-// 120th pass was added: the caller reports the averages and then calls timing_reset.
-bool timing_add_pass(TimingSums& t, uint64_t start, double present_ms, uint64_t frequency);
-void timing_reset(TimingSums& t);
 
 // Milliseconds between two performance-counter readings.
 double ticks_to_ms(uint64_t ticks, uint64_t frequency);

@@ -75,10 +75,10 @@ bool controller_active(const InputState& in, int index, int32_t value, int t, bo
     }
 }
 
-bool any_game_binding_active(const InputState& in, const InputSettings& settings,
+bool any_game_binding_active(const InputState& in, const HostSettings& settings,
                              const Uint8* keys) {
     for (int i = 0; i < in.row_count; ++i)
-        if (binding_active(in, settings, in.game[i], in.rows[i].player, keys))
+        if (binding_active(in, settings, settings.inputs[i], in.rows[i].player, keys))
             return true;
     return false;
 }
@@ -93,36 +93,15 @@ void release_state(InputState& in) {
 
 } // namespace
 
-const HotkeyInfo kHotkeyTable[kHotkeyCount] = {
-    {"menu", "Quick Menu", 41, -1},
-    {"quick_save", "Quick Save", 62, -1},
-    {"quick_load", "Quick Load", 66, -1},
-    {"slot_prev", "Previous Slot", 63, -1},
-    {"slot_next", "Next Slot", 64, -1},
-    {"screenshot", "Screenshot", 69, -1},
-    {"fullscreen", "Toggle Fullscreen", 68, -1},
-    {"rewind", "Rewind (hold)", 42, -1},
-    {"pause", "Pause", 72, 19},
-    {"toggle_fps", "Toggle FPS", 67, -1},
-    {"reset", "Reset Game", 60, -1},
-};
-
 void input_init(InputState& in, const AdapterInput* rows, int row_count) {
     in.rows = rows;
     in.row_count = row_count < 0 ? 0 : (row_count > kMaxGameInputs ? kMaxGameInputs : row_count);
-    InputSettings unused;
-    restore_default_controls(in, unused);
     release_state(in);
     in.suppress = false;
 }
 
-void restore_default_controls(InputState& in, InputSettings& settings) {
-    for (int i = 0; i < kMaxGameInputs; ++i)
-        in.game[i] = Binding{};
-    for (int i = 0; i < in.row_count; ++i)
-        in.game[i] = Binding{in.rows[i].key, in.rows[i].alt_key, in.rows[i].button};
-    for (int h = 0; h < kHotkeyCount; ++h)
-        in.hotkeys[h] = Binding{kHotkeyTable[h].key, kHotkeyTable[h].alt_key, -1};
+void restore_default_controls(HostSettings& settings, const GameAdapter& adapter) {
+    apply_default_bindings(settings, adapter);
     settings.deadzone = 30;
     settings.menu_combo = 0;
 }
@@ -131,7 +110,7 @@ int deadzone_threshold(int deadzone) {
     return deadzone * 32767 / 100;
 }
 
-bool binding_active(const InputState& in, const InputSettings& settings, const Binding& b,
+bool binding_active(const InputState& in, const HostSettings& settings, const Binding& b,
                     int player, const Uint8* keys) {
     if (key_down(keys, b.key) || key_down(keys, b.alt_key))
         return true;
@@ -154,7 +133,7 @@ bool binding_active(const InputState& in, const InputSettings& settings, const B
     return controller_active(in, index, b.controller, t, true);
 }
 
-bool menu_shortcut_held(const InputState& in, const InputSettings& settings) {
+bool menu_shortcut_held(const InputState& in, const HostSettings& settings) {
     const int count = controller_count(in);
     for (int i = 0; i < count; ++i) {
         switch (settings.menu_combo) {
@@ -180,13 +159,13 @@ bool menu_shortcut_held(const InputState& in, const InputSettings& settings) {
     return false;
 }
 
-uint32_t build_input_word(InputState& in, const InputSettings& settings, const Uint8* keys) {
+uint32_t build_input_word(InputState& in, const HostSettings& settings, const Uint8* keys) {
     const bool shortcut = menu_shortcut_held(in, settings);
     const bool silent = shortcut || in.suppress;
     uint32_t word = 0;
     for (int i = 0; i < in.row_count; ++i) {
         const AdapterInput& row = in.rows[i];
-        bool pressed = binding_active(in, settings, in.game[i], row.player, keys);
+        bool pressed = binding_active(in, settings, settings.inputs[i], row.player, keys);
         if (silent) {
             pressed = false;
             if (row.pulse_frames > 0 && in.pulse[i] > 0) {
@@ -220,11 +199,11 @@ void release_inputs_until_clear(InputState& in) {
     in.suppress = true;
 }
 
-Hotkey hotkey_for_key(const InputState& in, int scancode) {
+Hotkey hotkey_for_key(const HostSettings& settings, int scancode) {
     if (scancode < 0)
         return kHotkeyNone;
     for (Hotkey h : kPressOrder) {
-        const Binding& b = in.hotkeys[h];
+        const Binding& b = settings.hotkeys[h];
         if (b.key == scancode || b.alt_key == scancode)
             return h;
         if (h == kHotkeyMenu && scancode == kScancodeEscape)
@@ -233,11 +212,11 @@ Hotkey hotkey_for_key(const InputState& in, int scancode) {
     return kHotkeyNone;
 }
 
-Hotkey hotkey_for_button(const InputState& in, int button) {
+Hotkey hotkey_for_button(const HostSettings& settings, int button) {
     if (button < 0 || button > 99)
         return kHotkeyNone;
     for (Hotkey h : kPressOrder)
-        if (in.hotkeys[h].controller == button)
+        if (settings.hotkeys[h].controller == button)
             return h;
     return kHotkeyNone;
 }
@@ -287,18 +266,4 @@ void key_text(int32_t key, char* out, size_t size) {
     }
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(key));
     std::snprintf(out, size, "%s", name && name[0] ? name : "?");
-}
-
-void format_binding(const Binding& b, char* out, size_t size) {
-    std::snprintf(out, size, "%d,%d,%d", b.key, b.alt_key, b.controller);
-}
-
-bool parse_binding(const char* text, Binding* b) {
-    int key = 0;
-    int alt = 0;
-    int controller = 0;
-    if (!text || std::sscanf(text, "%d,%d,%d", &key, &alt, &controller) != 3)
-        return false;
-    *b = Binding{key, alt, controller};
-    return true;
 }

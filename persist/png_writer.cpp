@@ -7,6 +7,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "platform/files.h"
+
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -90,4 +92,14 @@ bool png_encode(const uint8_t* rgb, int width, int height, uint8_t** out, size_t
     *out = file;
     *out_size = static_cast<size_t>(p - file);
     return true;
+}
+
+bool write_png(const char* path, const uint8_t* rgb, int width, int height) {
+    uint8_t* file = nullptr;
+    size_t size = 0;
+    if (!path || !png_encode(rgb, width, height, &file, &size))
+        return false;
+    const bool ok = write_file_atomic(path, file, size);
+    std::free(file);
+    return ok;
 }

@@ -9,3 +9,7 @@
 // image. On success *out holds a malloc'd buffer the caller frees and *out_size its length.
 // Fails on empty or oversized images, allocation failure or a compression error.
 bool png_encode(const uint8_t* rgb, int width, int height, uint8_t** out, size_t* out_size);
+
+// Encodes the image and writes it atomically to path, replacing an existing file. On failure no
+// file and no temporary file is left behind.
+bool write_png(const char* path, const uint8_t* rgb, int width, int height);

@@ -82,7 +82,7 @@ TEST(FramePacing, SleepRules) {
     EXPECT_EQ(pass_sleep_ms(false, false, true, kPeriod, 15.0), 0);
 }
 
-TEST(FramePacing, RateWindowAndTimingSums) {
+TEST(FramePacing, RateWindow) {
     const uint64_t freq = 1000000;
     RateWindow w;
     w.start = 5;
@@ -94,17 +94,4 @@ TEST(FramePacing, RateWindowAndTimingSums) {
     EXPECT_DOUBLE_EQ(w.present_fps, 144.0);
     EXPECT_EQ(w.frames, 0);
     EXPECT_EQ(w.start, 5u + 1000000u);
-
-    TimingSums t;
-    bool report = false;
-    for (int i = 0; i < kTimingLogPasses; ++i)
-        report = timing_add_pass(t, 1000 + uint64_t(i) * 16000, 1.5, freq);
-    EXPECT_TRUE(report);
-    // The first pass counts no loop time: 119 gaps of 16 ms over 120 passes.
-    EXPECT_NEAR(t.loop_ms / t.passes, 119 * 16.0 / 120, 1e-9);
-    EXPECT_NEAR(t.present_ms / t.passes, 1.5, 1e-9);
-    timing_reset(t);
-    EXPECT_EQ(t.passes, 0);
-    EXPECT_FALSE(timing_add_pass(t, 1000 + 120 * 16000, 1.0, freq));
-    EXPECT_NEAR(t.loop_ms, 16.0, 1e-9);
 }

@@ -42,6 +42,8 @@ protected:
         const GameAdapter& a = ashnwing_adapter();
         adapter_ = &a;
         input_init(in_, a.inputs, a.input_count);
+        apply_default_settings(settings_, a);
+        apply_default_bindings(settings_, a);
         in_.source = fake_source(pads_);
         std::memset(keys_, 0, sizeof keys_);
         frame(); // every input starts as held; one frame with all up clears that
@@ -58,7 +60,7 @@ protected:
 
     const GameAdapter* adapter_ = nullptr;
     InputState in_;
-    InputSettings settings_;
+    HostSettings settings_{};
     FakePads pads_;
     Uint8 keys_[512];
 };
@@ -191,7 +193,7 @@ TEST_F(InputTest, DeadZoneAndStickAsDpad) {
     EXPECT_FALSE(binding_active(in_, settings_, Binding{-1, -1, 12}, 1, keys_));
     // Right trigger pulled (axis 5, positive) and a value that names no axis.
     pads_.pads[0].axes[5] = 30000;
-    EXPECT_TRUE(binding_active(in_, settings_, Binding{-1, -1, 111}, 2 - 1, keys_));
+    EXPECT_TRUE(binding_active(in_, settings_, Binding{-1, -1, 111}, 1, keys_));
     EXPECT_FALSE(binding_active(in_, settings_, Binding{-1, -1, 150}, 1, keys_));
 }
 
@@ -227,26 +229,26 @@ TEST_F(InputTest, PlayerAssignment) {
 }
 
 TEST_F(InputTest, HotkeyMatching) {
-    EXPECT_EQ(hotkey_for_key(in_, 41), kHotkeyMenu);
-    EXPECT_EQ(hotkey_for_key(in_, 62), kHotkeyQuickSave);
-    EXPECT_EQ(hotkey_for_key(in_, 19), kHotkeyPause);
-    EXPECT_EQ(hotkey_for_key(in_, 72), kHotkeyPause);
-    EXPECT_EQ(hotkey_for_key(in_, 60), kHotkeyReset);
-    EXPECT_EQ(hotkey_for_key(in_, 42), kHotkeyNone); // Rewind acts only while held
-    EXPECT_EQ(hotkey_for_key(in_, 4), kHotkeyNone);
+    EXPECT_EQ(hotkey_for_key(settings_, 41), kHotkeyMenu);
+    EXPECT_EQ(hotkey_for_key(settings_, 62), kHotkeyQuickSave);
+    EXPECT_EQ(hotkey_for_key(settings_, 19), kHotkeyPause);
+    EXPECT_EQ(hotkey_for_key(settings_, 72), kHotkeyPause);
+    EXPECT_EQ(hotkey_for_key(settings_, 60), kHotkeyReset);
+    EXPECT_EQ(hotkey_for_key(settings_, 42), kHotkeyNone); // Rewind acts only while held
+    EXPECT_EQ(hotkey_for_key(settings_, 4), kHotkeyNone);
     // Escape opens the menu whatever the Quick Menu binding holds, even bound elsewhere.
-    in_.hotkeys[kHotkeyMenu] = Binding{58, -1, -1};
-    in_.hotkeys[kHotkeyScreenshot] = Binding{41, -1, -1};
-    EXPECT_EQ(hotkey_for_key(in_, 41), kHotkeyMenu);
-    EXPECT_EQ(hotkey_for_key(in_, 58), kHotkeyMenu);
+    settings_.hotkeys[kHotkeyMenu] = Binding{58, -1, -1};
+    settings_.hotkeys[kHotkeyScreenshot] = Binding{41, -1, -1};
+    EXPECT_EQ(hotkey_for_key(settings_, 41), kHotkeyMenu);
+    EXPECT_EQ(hotkey_for_key(settings_, 58), kHotkeyMenu);
     // The first hotkey in the order wins when two share a key; -1 matches nothing.
-    in_.hotkeys[kHotkeyToggleFps] = Binding{62, -1, 3};
-    EXPECT_EQ(hotkey_for_key(in_, 62), kHotkeyQuickSave);
-    EXPECT_EQ(hotkey_for_key(in_, -1), kHotkeyNone);
-    EXPECT_EQ(hotkey_for_button(in_, 3), kHotkeyToggleFps);
-    EXPECT_EQ(hotkey_for_button(in_, -1), kHotkeyNone);
-    in_.hotkeys[kHotkeyPause].controller = 101;
-    EXPECT_EQ(hotkey_for_button(in_, 101), kHotkeyNone);
+    settings_.hotkeys[kHotkeyToggleFps] = Binding{62, -1, 3};
+    EXPECT_EQ(hotkey_for_key(settings_, 62), kHotkeyQuickSave);
+    EXPECT_EQ(hotkey_for_key(settings_, -1), kHotkeyNone);
+    EXPECT_EQ(hotkey_for_button(settings_, 3), kHotkeyToggleFps);
+    EXPECT_EQ(hotkey_for_button(settings_, -1), kHotkeyNone);
+    settings_.hotkeys[kHotkeyPause].controller = 101;
+    EXPECT_EQ(hotkey_for_button(settings_, 101), kHotkeyNone);
 }
 
 TEST(InputText, BindingTexts) {
@@ -273,41 +275,22 @@ TEST(InputText, BindingTexts) {
     EXPECT_STREQ(out, "?");
 }
 
-TEST(InputText, StoredBindings) {
-    Binding b{29, 13, 0};
-    char text[64];
-    format_binding(b, text, sizeof text);
-    EXPECT_STREQ(text, "29,13,0");
-    Binding parsed;
-    ASSERT_TRUE(parse_binding("-1,7,105", &parsed));
-    EXPECT_EQ(parsed.key, -1);
-    EXPECT_EQ(parsed.alt_key, 7);
-    EXPECT_EQ(parsed.controller, 105);
-    // Anything but three integers keeps the binding as it was.
-    for (const char* bad : {"1,2", "", "a,b,c", "5"}) {
-        Binding kept{29, 13, 0};
-        EXPECT_FALSE(parse_binding(bad, &kept)) << bad;
-        EXPECT_EQ(kept.key, 29);
-        EXPECT_EQ(kept.controller, 0);
-    }
-}
-
 TEST(InputDefaults, RestoreDefaultsLeavesPlayersAlone) {
     const GameAdapter& a = ashnwing_adapter();
-    InputState in;
-    input_init(in, a.inputs, a.input_count);
-    InputSettings s;
+    HostSettings s{};
+    apply_default_settings(s, a);
+    apply_default_bindings(s, a);
     s.deadzone = 60;
     s.menu_combo = 2;
     s.player_controller[0] = 3;
-    in.game[0] = Binding{1, 2, 3};
-    in.hotkeys[kHotkeyPause] = Binding{};
-    restore_default_controls(in, s);
-    EXPECT_EQ(in.game[0].key, a.inputs[0].key);
-    EXPECT_EQ(in.game[0].alt_key, a.inputs[0].alt_key);
-    EXPECT_EQ(in.game[0].controller, a.inputs[0].button);
-    EXPECT_EQ(in.hotkeys[kHotkeyPause].key, 72);
-    EXPECT_EQ(in.hotkeys[kHotkeyPause].alt_key, 19);
+    s.inputs[0] = Binding{1, 2, 3};
+    s.hotkeys[kHotkeyPause] = Binding{-1, -1, -1};
+    restore_default_controls(s, a);
+    EXPECT_EQ(s.inputs[0].key, a.inputs[0].key);
+    EXPECT_EQ(s.inputs[0].alt_key, a.inputs[0].alt_key);
+    EXPECT_EQ(s.inputs[0].controller, a.inputs[0].button);
+    EXPECT_EQ(s.hotkeys[kHotkeyPause].key, 72);
+    EXPECT_EQ(s.hotkeys[kHotkeyPause].alt_key, 19);
     EXPECT_EQ(s.deadzone, 30);
     EXPECT_EQ(s.menu_combo, 0);
     EXPECT_EQ(s.player_controller[0], 3);

@@ -1,7 +1,13 @@
 // The rotated capture and the file name of screenshots.
 #include "persist/screenshot.h"
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,4 +92,102 @@ TEST(Screenshot, FileNameCarriesTimeAndFrameCountModuloThousand) {
     EXPECT_STREQ(name, "shot-20261218-090507-345.png");
     screenshot_file_name(name, sizeof name, t, 7);
     EXPECT_STREQ(name, "shot-20261218-090507-007.png");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("aw_shot_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+};
+
+bool read_png_size(const fs::path& p, int* w, int* h, std::vector<uint8_t>* rgb) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, p.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    *w = int(image.width);
+    *h = int(image.height);
+    rgb->resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+}
+
+} // namespace
+
+TEST(Screenshot, TakenShotIsTheRotatedFrameNamedInTheToast) {
+    TempDir dir;
+    const std::vector<uint32_t> frame = coordinate_frame(320, 224);
+    char message[512];
+    ASSERT_EQ(
+        take_screenshot(dir.path.c_str(), frame.data(), 320, 224, 3, 1234, message, sizeof message),
+        ScreenshotOutcome::saved);
+    const std::string text = message;
+    ASSERT_EQ(text.rfind("Screenshot saved: shot-", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "-234.png");
+    const fs::path file = dir.path / text.substr(std::strlen("Screenshot saved: "));
+    int w = 0;
+    int h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_size(file, &w, &h, &rgb));
+    EXPECT_EQ(w, 224);
+    EXPECT_EQ(h, 320);
+    // Top-left of the upright picture: the source's top-right pixel.
+    EXPECT_EQ(rgb[0], 319 & 255);
+    EXPECT_EQ(rgb[1], 0);
+    // Nothing but the picture in the folder.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Screenshot, UnwritableFolderReportsTheFullPathAndLeavesNothing) {
+    TempDir dir;
+    const fs::path missing = dir.path / "no" / "such" / "folder";
+    const std::vector<uint32_t> frame = coordinate_frame(8, 4);
+    char message[512];
+    ASSERT_EQ(take_screenshot(missing.c_str(), frame.data(), 8, 4, 0, 5, message, sizeof message),
+              ScreenshotOutcome::failed);
+    const std::string text = message;
+    ASSERT_EQ(text.rfind("Screenshot failed: " + missing.string() + "/shot-", 0), 0u) << text;
+    EXPECT_FALSE(fs::exists(dir.path / "no"));
+}
+
+TEST(Screenshot, ExitShotIsUnrotatedAndReplacesAnExistingFile) {
+    TempDir dir;
+    const fs::path target = dir.path / "exit.png";
+    {
+        std::FILE* f = std::fopen(target.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("old contents", f);
+        std::fclose(f);
+    }
+    const std::vector<uint32_t> frame = coordinate_frame(320, 224);
+    ASSERT_TRUE(write_exit_screenshot(target.c_str(), frame.data(), 320, 224));
+    int w = 0;
+    int h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_size(target, &w, &h, &rgb));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 224);
+    const size_t px = (size_t(10) * 320 + 300) * 3; // (300, 10)
+    EXPECT_EQ(rgb[px], 300 & 255);
+    EXPECT_EQ(rgb[px + 1], 10);
+    EXPECT_FALSE(fs::exists(dir.path / "exit.png.tmp"));
 }
