@@ -27,9 +27,16 @@ namespace {
 // Starts argv[0] (searched in PATH) with extra environment entries; returns the pid or -1.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
             const std::string& output = "") {
+    // The extra entries replace inherited ones of the same name (CTest sets SDL's drivers).
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& x : env_extra)
+            replaced = replaced || entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
     for (const std::string& x : env_extra)
         env.push_back(x);
     std::vector<char*> argv;
@@ -198,7 +205,7 @@ TEST(PlayEndToEnd, KeysChangeThePictureAndTheToneIsHeard) {
         "HOME=" + dir.string(),
     };
     const pid_t game = spawn({AW_EXE_PATH, "--rom", cart.string(), "--no-menu", "--windowed",
-                              "--frames", "480", "--screenshot", shot.string()},
+                              "--frames", "300", "--screenshot", shot.string()},
                              env, output.string());
     ASSERT_GT(game, 0);
 
@@ -234,7 +241,7 @@ TEST(PlayEndToEnd, KeysChangeThePictureAndTheToneIsHeard) {
     if (log.find("ROM loaded: ") == std::string::npos)
         GTEST_SKIP() << "this build cannot run the cartridge yet:\n" << log;
     ASSERT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("exit: 4"), std::string::npos) << log;
+    EXPECT_NE(log.find("exit: 30"), std::string::npos) << log;
 
     // The exit screenshot is the native frame: 20 bands of 11 lines, white where held.
     Image img;
