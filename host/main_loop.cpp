@@ -144,6 +144,7 @@ void present(HostState& hs) {
     PresentView view;
     view.game_running = hs.game_running;
     view.menu_open = hs.menu_open;
+    view.accent = menu_accent_colour(hs.settings.accent);
     const DisplaySettings ds = display_settings_of(hs);
     present_pass(m.picture, ds, view, PresentHooks{});
 }

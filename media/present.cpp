@@ -2,6 +2,15 @@
 // interface layers, then present.
 #include "media/present.h"
 
+SDL_Color menu_accent_colour(int accent) {
+    static const SDL_Color kAccents[6] = {
+        {0x40, 0x9C, 0xFF, 255}, {0xFF, 0xB0, 0x2E, 255}, {0xEC, 0x48, 0x58, 255},
+        {0x40, 0xCE, 0x84, 255}, {0xA8, 0x70, 0xFF, 255}, {0xE6, 0xE6, 0xEC, 255},
+    };
+    const int i = ((accent % 6) + 6) % 6;
+    return kAccents[i];
+}
+
 void present_pass(Picture& pic, const DisplaySettings& ds, const PresentView& view,
                   const PresentHooks& hooks) {
     SDL_Renderer* r = pic.renderer;

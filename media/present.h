@@ -29,5 +29,9 @@ struct PresentHooks {
     void (*overlays)(void* ctx) = nullptr;
 };
 
+// The menu accent colour for the accent setting (taken modulo 6): Azure, Amber, Crimson, Jade,
+// Violet, Silver.
+SDL_Color menu_accent_colour(int accent);
+
 void present_pass(Picture& pic, const DisplaySettings& ds, const PresentView& view,
                   const PresentHooks& hooks);

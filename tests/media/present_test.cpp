@@ -63,3 +63,14 @@ TEST(Present, LayersPerState) {
     picture_destroy_textures(pic);
     picture_free_buffers(pic);
 }
+
+TEST(Present, AccentColoursWrapAroundSix) {
+    const SDL_Color azure = menu_accent_colour(0);
+    EXPECT_EQ(azure.r, 0x40);
+    EXPECT_EQ(azure.g, 0x9C);
+    EXPECT_EQ(azure.b, 0xFF);
+    const SDL_Color silver = menu_accent_colour(5);
+    EXPECT_EQ(silver.r, 0xE6);
+    EXPECT_EQ(menu_accent_colour(7).r, menu_accent_colour(1).r);
+    EXPECT_EQ(menu_accent_colour(-1).g, silver.g);
+}
