@@ -7,6 +7,8 @@
 
 #include "adapter/adapter_state.h"
 #include "board/board.h"
+#include "board/frame.h"
+#include "romset/romset.h"
 
 namespace {
 
@@ -43,18 +45,36 @@ void adapter_shutdown() {
     st.board = nullptr;
 }
 
-int aw_verify_rom(const char* /*path*/, char* err, size_t err_size) {
-    set_message(err, err_size, "ROM set verification is not available in this build");
-    return 0;
+int aw_verify_rom(const char* path, char* err, size_t err_size) {
+    return romset_verify(path, err, err_size);
 }
 
-int aw_load_rom(const char* /*path*/, char* err, size_t err_size) {
-    set_message(err, err_size, "ROM set loading is not available in this build");
-    return 0;
+int aw_load_rom(const char* path, char* err, size_t err_size) {
+    AdapterState& st = adapter_state();
+    if (!st.board) {
+        st.board = static_cast<Board*>(std::calloc(1, sizeof(Board)));
+        if (!st.board) {
+            set_message(err, err_size, "out of memory");
+            return 0;
+        }
+    }
+    aw_unload();
+    if (!romset_load(*st.board, path)) {
+        set_message(err, err_size, st.board->message);
+        return 0;
+    }
+    adapter_apply_dips(*st.board, st.dip_word);
+    board_reset(*st.board);
+    st.loaded = true;
+    return 1;
 }
 
 void aw_unload() {
-    adapter_state().loaded = false;
+    AdapterState& st = adapter_state();
+    if (!st.loaded)
+        return;
+    romset_free(*st.board);
+    st.loaded = false;
 }
 
 void aw_reset() {}

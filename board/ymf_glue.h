@@ -1,4 +1,4 @@
-// Glue between the board and the YMF278B sound chip core.
+// Glue between the board and the YMF278B sound chip core (board/ymf278b/).
 #pragma once
 
 #include <cstddef>

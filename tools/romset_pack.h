@@ -149,6 +149,20 @@ inline bool pack_write_zip(const std::string& path, const std::vector<PackFile>&
                            std::string& err, const std::string& prefix = "", int level = 1) {
     std::string tmp = path + ".tmp";
     std::remove(tmp.c_str());
+    if (files.empty()) {
+        // The archive library writes no file for an archive without entries: an end record
+        // alone is the empty zip.
+        static const uint8_t end_record[22] = {0x50, 0x4B, 0x05, 0x06};
+        FILE* f = std::fopen(tmp.c_str(), "wb");
+        bool ok = f && std::fwrite(end_record, 1, sizeof end_record, f) == sizeof end_record;
+        if (f && std::fclose(f) != 0)
+            ok = false;
+        if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+            std::remove(tmp.c_str());
+            return pack_fail(err, "cannot write " + path);
+        }
+        return true;
+    }
     int zerr = 0;
     zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
     if (!za)

@@ -16,6 +16,7 @@ import sys
 
 INSN = re.compile(r"^(\s*)([a-z][a-z0-9./]*)(?:\s+([^!]*?))?\s*(!.*)?$")
 REG = re.compile(r"^r([0-9]|1[0-5])$")
+LABEL = re.compile(r"^\s*[\w.$]+:")
 DELAYED = {"bra", "bsr", "braf", "bsrf", "jmp", "jsr", "rts", "rte", "bt/s", "bf/s"}
 
 
@@ -34,7 +35,7 @@ def parse(line):
     """(mnemonic, operands) of an instruction line, or None for labels, directives, blanks."""
     if not line.strip() or line.lstrip().startswith(("!", ".")) or line.rstrip().endswith(":"):
         return None
-    if re.match(r"^\s*[A-Za-z_.$][\w.$]*:", line):
+    if LABEL.match(line):
         return None
     m = INSN.match(line)
     if not m:
@@ -155,7 +156,16 @@ def branch_reads(op, operands):
     return {int(x) for x in m} if op in ("jmp", "jsr", "braf", "bsrf") else set()
 
 
-def rewrite(lines):
+ROOM = "room for the SH-2 form"
+
+
+def has_room(lines, index):
+    """Whether the compiler plugin reserved room after the shift at lines[index] (directly, or
+    after the branch whose delay slot it fills)."""
+    return any(ROOM in line for line in lines[index + 1:index + 5])
+
+
+def rewrite(lines, warn=None):
     rw = Rewriter()
     out = []
     prev = None       # last instruction (mnemonic, operands), None after a label
@@ -164,12 +174,15 @@ def rewrite(lines):
         stripped = line.rstrip("\n")
         parsed = parse(stripped)
         if parsed is None:
-            if re.match(r"^\s*[A-Za-z_.$][\w.$]*:", stripped):
+            if LABEL.match(stripped):
                 prev = None
             out.append(stripped)
             continue
         op, operands = parsed
         if op in ("shad", "shld"):
+            if warn and not has_room(lines, lineno - 1):
+                warn("line %d: no room reserved after this shift; the compiler's branches and "
+                     "constant pools may end up out of range" % lineno)
             try:
                 if prev and prev[0] in DELAYED:
                     rn = reg(operands.split(",")[1])
@@ -197,21 +210,25 @@ def rewrite(lines):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write("usage: sh2_shifts.py IN.s OUT.s\n")
+    args = sys.argv[1:]
+    check_room = "--no-room-check" not in args
+    args = [a for a in args if a != "--no-room-check"]
+    if len(args) != 2:
+        sys.stderr.write("usage: sh2_shifts.py [--no-room-check] IN.s OUT.s\n")
         return 2
-    with open(sys.argv[1]) as f:
+    with open(args[0]) as f:
         lines = f.readlines()
     try:
-        out = rewrite(lines)
+        warn = lambda m: sys.stderr.write("%s: warning: %s\n" % (args[0], m))
+        out = rewrite(lines, warn if check_room else None)
     except RewriteError as e:
-        sys.stderr.write("%s: %s\n" % (sys.argv[1], e))
+        sys.stderr.write("%s: %s\n" % (args[0], e))
         return 1
-    tmp = sys.argv[2] + ".tmp"
+    tmp = args[1] + ".tmp"
     with open(tmp, "w") as f:
         f.write("\n".join(out) + "\n")
     import os
-    os.replace(tmp, sys.argv[2])
+    os.replace(tmp, args[1])
     return 0
 
 
