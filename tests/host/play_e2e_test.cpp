@@ -204,6 +204,9 @@ TEST(PlayEndToEnd, KeysChangeThePictureAndTheToneIsHeard) {
         "SDL_DISKAUDIOFILE=" + audio.string(),
         "XDG_DATA_HOME=" + (dir / "data").string(),
         "HOME=" + dir.string(),
+        // In a sanitizer build the X11, D-Bus and GL libraries keep allocations to the end;
+        // leaks are checked by the in-process tests, not in this child.
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
     };
     const pid_t game = spawn({AW_EXE_PATH, "--rom", cart.string(), "--no-menu", "--windowed",
                               "--frames", "300", "--screenshot", shot.string()},
