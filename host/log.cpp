@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/text.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,7 +31,7 @@ void log_line(const char* fmt, ...) {
     char message[2048];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(message, sizeof message, fmt, args);
+    format_text_v(message, sizeof message, fmt, args);
     va_end(args);
 
     std::time_t now = std::time(nullptr);

@@ -20,17 +20,18 @@ int run_with_wide_command_line() {
     if (!wide)
         return host_main(0, nullptr);
     char** argv = static_cast<char**>(std::calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
-    for (int i = 0; argv && i < argc; ++i) {
+    bool complete = argv != nullptr;
+    for (int i = 0; complete && i < argc; ++i) {
         int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
         argv[i] = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
-        if (argv[i] && bytes > 0)
+        if (!argv[i])
+            complete = false; // the parser must never see a missing argument
+        else if (bytes > 0)
             WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argv[i], bytes, nullptr, nullptr);
     }
     LocalFree(wide);
-    if (!argv)
-        return 1;
-    int status = host_main(argc, argv);
-    for (int i = 0; i < argc; ++i)
+    int status = complete ? host_main(argc, argv) : 1;
+    for (int i = 0; argv && i < argc; ++i)
         std::free(argv[i]);
     std::free(argv);
     return status;

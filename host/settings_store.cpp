@@ -54,22 +54,38 @@ bool store_append(SettingsStore& store, const char* section, const char* key, co
     return true;
 }
 
-void parse_line(SettingsStore& store, char* line, char* section) {
-    char* s = trim(line);
-    if (s[0] == '[') {
-        char* close = std::strchr(s, ']');
+// Trims [*begin, *end) like trim: spaces and tabs at the start, and spaces, tabs, CR and LF at
+// the end.
+void trim_span(const char*& begin, const char*& end) {
+    while (begin < end && is_blank(*begin))
+        ++begin;
+    while (end > begin && (is_blank(end[-1]) || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+}
+
+// One line of the file, [begin, end) without its line feed. The line is read where it lies, so
+// a line of any length gives its key and value; only they are cut to their sizes.
+void parse_line(SettingsStore& store, const char* begin, const char* end, char* section) {
+    trim_span(begin, end);
+    if (begin == end || *begin == '#' || *begin == ';')
+        return;
+    size_t length = static_cast<size_t>(end - begin);
+    if (*begin == '[') {
+        const char* close = static_cast<const char*>(std::memchr(begin, ']', length));
         if (close)
-            copy_span(section, kSectionBytes, s + 1, close);
+            copy_span(section, kSectionBytes, begin + 1, close);
         return;
     }
-    if (s[0] == '\0' || s[0] == '#' || s[0] == ';')
-        return;
-    char* eq = std::strchr(s, '=');
+    const char* eq = static_cast<const char*>(std::memchr(begin, '=', length));
     if (!eq)
         return;
     char key[kKeyBytes];
-    copy_span(key, sizeof key, s, eq);
-    char* value = trim(eq + 1);
+    copy_span(key, sizeof key, begin, eq);
+    const char* value_begin = eq + 1;
+    const char* value_end = end;
+    trim_span(value_begin, value_end);
+    char value[kValueBytes];
+    copy_span(value, sizeof value, value_begin, value_end);
     // Every line becomes its own entry, so a repeated key is written back as it was read; the
     // first of them is the one read and updated.
     store_append(store, section, trim(key), value);
@@ -105,15 +121,15 @@ void settings_parse(SettingsStore& store, const char* text, size_t length) {
     char section[kSectionBytes] = "";
     const char* end = text + length;
     const char* p = text;
-    // A line longer than any entry can hold is cut; the buffer covers a full key, "=" and value
-    // with room for surrounding blanks.
-    char line[kKeyBytes + kValueBytes + 4096];
+    // Editors that save UTF-8 with a byte-order mark put it before the first line; it would
+    // otherwise hide that line's section header.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
     while (p < end) {
         const char* nl =
             static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* line_end = nl ? nl : end;
-        copy_span(line, sizeof line, p, line_end);
-        parse_line(store, line, section);
+        parse_line(store, p, line_end, section);
         p = nl ? nl + 1 : end;
     }
 }

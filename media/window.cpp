@@ -34,6 +34,17 @@ WindowSize window_size_for_scale(int scale, int native_height, double aspect, in
 
 int fit_scale_to_desktop(int scale, int desktop_width, int desktop_height, int native_height,
                          double aspect, int rotation) {
+    // A scale whose height alone is larger than both desktop sides never fits, whatever the
+    // rotation; starting below it gives the same answer without stepping down one by one from
+    // an unlimited command-line scale.
+    if (native_height > 0) {
+        int side = desktop_width > desktop_height ? desktop_width : desktop_height;
+        int highest = side / native_height;
+        if (highest < 1)
+            highest = 1;
+        if (scale > highest)
+            scale = highest;
+    }
     while (scale > 1) {
         WindowSize s = window_size_for_scale(scale, native_height, aspect, rotation);
         if (s.width + kFrameAllowanceX <= desktop_width &&

@@ -14,7 +14,8 @@ struct WindowSize {
 // turn.
 WindowSize window_size_for_scale(int scale, int native_height, double aspect, int rotation);
 
-// Lowers scale (not below 1) until the window plus its frame (40 x 80 pixels) fits the desktop.
+// Lowers scale (not below 1) until the window plus its frame (40 x 80 pixels) fits the desktop;
+// a scale too large for either desktop side is brought down at once, not step by step.
 int fit_scale_to_desktop(int scale, int desktop_width, int desktop_height, int native_height,
                          double aspect, int rotation);
 

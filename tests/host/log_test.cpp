@@ -37,10 +37,14 @@ TEST(Log, LineFormatCutFlushAndTruncation) {
 
     std::string big(5000, 'x');
     log_line("%s", big.c_str());
+    // A character that would be cut in half at the limit is left out whole.
+    log_line("%s\xC3\xA9", std::string(2046, 'y').c_str());
     log_close();
     text = read_text(path);
     size_t second = text.find('\n') + 1;
-    EXPECT_EQ(text.substr(second + 11), std::string(2047, 'x') + "\n");
+    size_t third = text.find('\n', second) + 1;
+    EXPECT_EQ(text.substr(second + 11, third - second - 11), std::string(2047, 'x') + "\n");
+    EXPECT_EQ(text.substr(third + 11), std::string(2046, 'y') + "\n");
     EXPECT_EQ(text.find("earlier run"), std::string::npos);
 
     log_line("after close goes to standard error only");

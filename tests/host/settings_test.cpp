@@ -64,6 +64,10 @@ TEST(SettingsStore, ReadingRules) {
     EXPECT_STREQ(settings_get(st.s, "display", "eq"), "a=b");
     EXPECT_STREQ(settings_get(st.s, "", "blank"), "yes");
     EXPECT_EQ(st.s.count, 7);
+
+    // A byte-order mark before the first line does not hide its section header.
+    Store bom("\xEF\xBB\xBF[paths]\nrom = a.zip\n");
+    EXPECT_STREQ(settings_get(bom.s, "paths", "rom"), "a.zip");
 }
 
 TEST(SettingsStore, IntegerConversion) {
@@ -103,6 +107,13 @@ TEST(SettingsStore, TextsAreCutToTheirSizes) {
     EXPECT_EQ(std::strlen(st.s.entries[0].section), 47u);
     EXPECT_EQ(std::strlen(st.s.entries[0].key), 63u);
     EXPECT_EQ(std::strlen(st.s.entries[0].value), 2047u);
+
+    // However long a line is, its key and value are found; only they are cut.
+    Store wide("[s]\n" + std::string(7000, 'k') + " = v\n" + "pad =" + std::string(9000, ' ') +
+               "far\n" + "after = 1\n");
+    EXPECT_STREQ(settings_get(wide.s, "s", std::string(63, 'k').c_str()), "v");
+    EXPECT_STREQ(settings_get(wide.s, "s", "pad"), "far");
+    EXPECT_STREQ(settings_get(wide.s, "s", "after"), "1");
 }
 
 TEST(Settings, ClampingOnRead) {

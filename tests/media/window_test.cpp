@@ -38,6 +38,10 @@ TEST(WindowSize, DesktopFit) {
     EXPECT_EQ(fit_scale_to_desktop(8, 100, 100, 224, 4.0 / 3.0, 0), 1);   // never below 1
     EXPECT_EQ(fit_scale_to_desktop(4, 1235, 976, 224, 4.0 / 3.0, 0), 4);  // exactly w+40, h+80
     EXPECT_EQ(fit_scale_to_desktop(4, 1234, 976, 224, 4.0 / 3.0, 0), 3);
+    // An unlimited command-line scale comes down to the same answer at once.
+    EXPECT_EQ(fit_scale_to_desktop(2147483647, 1920, 1080, 224, 4.0 / 3.0, 3), 3);
+    EXPECT_EQ(fit_scale_to_desktop(2147483647, 1920, 1080, 224, 4.0 / 3.0, 0), 4);
+    EXPECT_EQ(fit_scale_to_desktop(2147483647, 100, 100, 224, 4.0 / 3.0, 1), 1);
 }
 
 class MainWindow : public ::testing::Test {
