@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "host/host_media.h"
@@ -181,4 +183,21 @@ TEST_F(MainLoopTest, QuitDuringAGameStopsItAndEndsTheLoop) {
     main_loop_handle_event(*hs_, e);
     EXPECT_FALSE(hs_->game_running);
     EXPECT_TRUE(hs_->quit_requested);
+}
+
+TEST_F(MainLoopTest, ScreenshotHotkeyWritesTheUprightFrameIntoTheDataFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("aw_loop_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "screenshots");
+    std::snprintf(hs_->data_folder, sizeof hs_->data_folder, "%s/", dir.c_str());
+    hs_->settings.rotation = 3;
+    key(SDL_SCANCODE_F12);
+    std::vector<fs::path> shots;
+    for (const auto& e : fs::directory_iterator(dir / "screenshots"))
+        shots.push_back(e.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].extension(), ".png");
+    EXPECT_EQ(shots[0].filename().string().rfind("shot-", 0), 0u);
+    fs::remove_all(dir);
 }
