@@ -289,21 +289,26 @@ void bus_slow_write(Board& board, uint32_t address, uint32_t value, int size) {
     // The ROM areas, the graphics window, the input port and unmapped space ignore writes.
 }
 
+// The public operations on the current board; with no board set, reads give 0 and writes are
+// dropped.
 uint8_t bus_read8(uint32_t address) {
-    return static_cast<uint8_t>(bus_fast_read8(*g_board, address));
+    return g_board ? static_cast<uint8_t>(bus_fast_read8(*g_board, address)) : 0;
 }
 uint16_t bus_read16(uint32_t address) {
-    return static_cast<uint16_t>(bus_fast_read16(*g_board, address));
+    return g_board ? static_cast<uint16_t>(bus_fast_read16(*g_board, address)) : 0;
 }
 uint32_t bus_read32(uint32_t address) {
-    return bus_fast_read32(*g_board, address);
+    return g_board ? bus_fast_read32(*g_board, address) : 0;
 }
 void bus_write8(uint32_t address, uint8_t value) {
-    bus_fast_write8(*g_board, address, value);
+    if (g_board)
+        bus_fast_write8(*g_board, address, value);
 }
 void bus_write16(uint32_t address, uint16_t value) {
-    bus_fast_write16(*g_board, address, value);
+    if (g_board)
+        bus_fast_write16(*g_board, address, value);
 }
 void bus_write32(uint32_t address, uint32_t value) {
-    bus_fast_write32(*g_board, address, value);
+    if (g_board)
+        bus_fast_write32(*g_board, address, value);
 }

@@ -36,6 +36,12 @@ void bus_slow_write(Board& board, uint32_t address, uint32_t value, int size);
 constexpr uint32_t kBusRegionMask = 0xD7F00000;
 constexpr uint32_t kBusWorkRamBase = 0x06000000;
 
+#if defined(__GNUC__)
+#define BUS_INLINE inline __attribute__((always_inline))
+#else
+#define BUS_INLINE inline
+#endif
+
 // Bit position of the byte or halfword at address inside its big-endian 32-bit word.
 constexpr unsigned bus_lane_shift8(uint32_t address) {
     return (~address & 3u) << 3;
@@ -44,7 +50,7 @@ constexpr unsigned bus_lane_shift16(uint32_t address) {
     return (~address & 2u) << 3;
 }
 
-inline uint32_t bus_fast_read32(Board& board, uint32_t address) {
+BUS_INLINE uint32_t bus_fast_read32(Board& board, uint32_t address) {
     const uint32_t region = address & kBusRegionMask;
     if (region == kBusWorkRamBase)
         return board.work_ram[(address & 0xFFFFC) >> 2];
@@ -53,7 +59,7 @@ inline uint32_t bus_fast_read32(Board& board, uint32_t address) {
     return bus_slow_read(board, address, 4);
 }
 
-inline uint32_t bus_fast_read16(Board& board, uint32_t address) {
+BUS_INLINE uint32_t bus_fast_read16(Board& board, uint32_t address) {
     const uint32_t region = address & kBusRegionMask;
     if (region == kBusWorkRamBase)
         return (board.work_ram[(address & 0xFFFFC) >> 2] >> bus_lane_shift16(address)) & 0xFFFF;
@@ -62,7 +68,7 @@ inline uint32_t bus_fast_read16(Board& board, uint32_t address) {
     return bus_slow_read(board, address, 2);
 }
 
-inline uint32_t bus_fast_read8(Board& board, uint32_t address) {
+BUS_INLINE uint32_t bus_fast_read8(Board& board, uint32_t address) {
     const uint32_t region = address & kBusRegionMask;
     if (region == kBusWorkRamBase)
         return (board.work_ram[(address & 0xFFFFC) >> 2] >> bus_lane_shift8(address)) & 0xFF;
@@ -71,14 +77,14 @@ inline uint32_t bus_fast_read8(Board& board, uint32_t address) {
     return bus_slow_read(board, address, 1);
 }
 
-inline void bus_fast_write32(Board& board, uint32_t address, uint32_t value) {
+BUS_INLINE void bus_fast_write32(Board& board, uint32_t address, uint32_t value) {
     if ((address & kBusRegionMask) == kBusWorkRamBase)
         board.work_ram[(address & 0xFFFFC) >> 2] = value;
     else
         bus_slow_write(board, address, value, 4);
 }
 
-inline void bus_fast_write16(Board& board, uint32_t address, uint32_t value) {
+BUS_INLINE void bus_fast_write16(Board& board, uint32_t address, uint32_t value) {
     if ((address & kBusRegionMask) == kBusWorkRamBase) {
         uint32_t& word = board.work_ram[(address & 0xFFFFC) >> 2];
         const unsigned shift = bus_lane_shift16(address);
@@ -88,7 +94,7 @@ inline void bus_fast_write16(Board& board, uint32_t address, uint32_t value) {
     }
 }
 
-inline void bus_fast_write8(Board& board, uint32_t address, uint32_t value) {
+BUS_INLINE void bus_fast_write8(Board& board, uint32_t address, uint32_t value) {
     if ((address & kBusRegionMask) == kBusWorkRamBase) {
         uint32_t& word = board.work_ram[(address & 0xFFFFC) >> 2];
         const unsigned shift = bus_lane_shift8(address);

@@ -3,6 +3,7 @@
 // up in the decode table and dispatched once; the semantic routines are inlined into the switch.
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "board/board.h"
@@ -102,13 +103,20 @@ SH2_NOINLINE uint32_t sleep_step(Sh2Cpu& c, uint32_t a) {
     return a;
 }
 
-// One instruction (with its delay slot) at A; returns the next address or kStop.
+// The dispatch key: the operation id for ordinary instructions, 128 + kind for the others.
+SH2_INLINE unsigned dispatch_key(Sh2DecodeEntry e) {
+    return e.op ? e.op : 128u + e.kind;
+}
+
+// One instruction (with its delay slot) at A; returns the next address or kStop. The delayed
+// kinds read the slot word first, then decide the target and their effects, and leave the
+// switch to the one shared delay-slot execution at the end.
 SH2_INLINE uint32_t step(Sh2Cpu& c, Board& m, uint32_t a) {
     const Sh2DecodeEntry e = sh2_decode_table[fetch(m, a)];
     const uint32_t n = a + 2;
-    const uint32_t t = c.sr & kSrT;
-    const unsigned key = e.op ? e.op : 128u + e.kind;
-    switch (key) {
+    const uint32_t relative = a + 4 + 2 * static_cast<int32_t>(e.disp);
+    uint32_t slot = 0, target = 0;
+    switch (dispatch_key(e)) {
 #define SH2_CASE(id, fn, pcrel)                                                                    \
     case id:                                                                                       \
         if (pcrel)                                                                                 \
@@ -119,77 +127,71 @@ SH2_INLINE uint32_t step(Sh2Cpu& c, Board& m, uint32_t a) {
         SH2_OPERATIONS(SH2_CASE)
 #undef SH2_CASE
     case 128 + kSh2Bt:
-        if (t) {
+        if (c.sr & kSrT) {
             c.cycles += 3;
-            return a + 4 + 2 * static_cast<int32_t>(e.disp);
+            return relative;
         }
         c.cycles += 1;
         return n;
     case 128 + kSh2Bf:
-        if (!t) {
+        if (!(c.sr & kSrT)) {
             c.cycles += 3;
-            return a + 4 + 2 * static_cast<int32_t>(e.disp);
+            return relative;
         }
         c.cycles += 1;
         return n;
     case 128 + kSh2BtS:
-    case 128 + kSh2BfS: {
-        const uint32_t slot = fetch(m, n);
-        if ((t != 0) != (e.kind == kSh2BtS)) {
+        slot = fetch(m, n);
+        if (!(c.sr & kSrT)) {
             c.cycles += 1;
             return n;
         }
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, a + 4 + 2 * static_cast<int32_t>(e.disp));
-    }
-    case 128 + kSh2Bra: {
-        const uint32_t slot = fetch(m, n);
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, a + 4 + 2 * static_cast<int32_t>(e.disp));
-    }
-    case 128 + kSh2Bsr: {
-        const uint32_t slot = fetch(m, n);
+        target = relative;
+        break;
+    case 128 + kSh2BfS:
+        slot = fetch(m, n);
+        if (c.sr & kSrT) {
+            c.cycles += 1;
+            return n;
+        }
+        target = relative;
+        break;
+    case 128 + kSh2Bra:
+        slot = fetch(m, n);
+        target = relative;
+        break;
+    case 128 + kSh2Bsr:
+        slot = fetch(m, n);
+        target = relative;
         c.pr = a + 4;
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, a + 4 + 2 * static_cast<int32_t>(e.disp));
-    }
-    case 128 + kSh2Braf: {
-        const uint32_t slot = fetch(m, n);
-        const uint32_t target = c.r[e.a] + a + 4;
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, target);
-    }
-    case 128 + kSh2Bsrf: {
-        const uint32_t slot = fetch(m, n);
-        const uint32_t target = c.r[e.a] + a + 4;
+        break;
+    case 128 + kSh2Braf:
+        slot = fetch(m, n);
+        target = c.r[e.a] + a + 4;
+        break;
+    case 128 + kSh2Bsrf:
+        slot = fetch(m, n);
+        target = c.r[e.a] + a + 4;
         c.pr = a + 4;
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, target);
-    }
-    case 128 + kSh2Jmp: {
-        const uint32_t slot = fetch(m, n);
-        const uint32_t target = c.r[e.a];
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, target);
-    }
-    case 128 + kSh2Jsr: {
-        const uint32_t slot = fetch(m, n);
-        const uint32_t target = c.r[e.a];
+        break;
+    case 128 + kSh2Jmp:
+        slot = fetch(m, n);
+        target = c.r[e.a];
+        break;
+    case 128 + kSh2Jsr:
+        slot = fetch(m, n);
+        target = c.r[e.a];
         c.pr = a + 4;
+        break;
+    case 128 + kSh2Rts:
+        slot = fetch(m, n);
+        target = c.pr;
+        break;
+    case 128 + kSh2Rte:
+        slot = fetch(m, n);
+        target = rte_restore(c, m);
         c.cycles += 2;
-        return delay_slot(c, m, slot, a, target);
-    }
-    case 128 + kSh2Rts: {
-        const uint32_t slot = fetch(m, n);
-        c.cycles += 2;
-        return delay_slot(c, m, slot, a, c.pr);
-    }
-    case 128 + kSh2Rte: {
-        const uint32_t slot = fetch(m, n);
-        const uint32_t target = rte_restore(c, m);
-        c.cycles += 4;
-        return delay_slot(c, m, slot, a, target);
-    }
+        break;
     case 128 + kSh2Trapa:
         c.ea = c.vbr + 4u * e.a;
         c.cycles += 8;
@@ -199,6 +201,8 @@ SH2_INLINE uint32_t step(Sh2Cpu& c, Board& m, uint32_t a) {
     default: // no other key exists: op is 1-128 exactly when kind is 0-2
         SH2_UNREACHABLE();
     }
+    c.cycles += 2;
+    return delay_slot(c, m, slot, a, target);
 }
 
 // Takes an accepted interrupt of the given level through the vector.
@@ -242,6 +246,20 @@ bool evaluate_interrupts(Sh2Cpu& c, Board& m) {
         c.irq_lines &= ~(1u << level);
     accept(c, m, level, kVectorIrqBase + static_cast<uint32_t>(level) / 2);
     return true;
+}
+
+// True when the top of the loop has something to do: an interrupt evaluation, sleep or halt.
+// The flag bytes sleep_state, irq_check and halted follow nmi_pending and are read as one word.
+SH2_INLINE bool rare_work(const Sh2Cpu& c) {
+    static_assert(offsetof(Sh2Cpu, sleep_state) == offsetof(Sh2Cpu, nmi_pending) + 1 &&
+                      offsetof(Sh2Cpu, irq_check) == offsetof(Sh2Cpu, nmi_pending) + 2 &&
+                      offsetof(Sh2Cpu, halted) == offsetof(Sh2Cpu, nmi_pending) + 3,
+                  "the four flag bytes are adjacent");
+    constexpr uint8_t mask_bytes[4] = {0, 0xFF, 0xFF, 0xFF};
+    constexpr uint32_t mask = std::bit_cast<uint32_t>(mask_bytes);
+    uint32_t flags;
+    std::memcpy(&flags, &c.nmi_pending, 4);
+    return (flags & mask) != 0;
 }
 
 // The rare work at the top of a run-loop iteration. Returns 1 to go on with the step, 0 when the
@@ -301,18 +319,16 @@ uint32_t sh2_step(Sh2Cpu& cpu, uint32_t address) {
     return step(cpu, board_of(cpu), address);
 }
 
-int sh2_run(Sh2Cpu& cpu, uint64_t target) {
-    Board& m = board_of(cpu);
-    if (cpu.pc == kStop) {
-        g_stop_pc = cpu.pc;
-        return -1;
-    }
-    // The step count is kept here and added on the way out; nothing reads it during a run.
+namespace {
+
+// The run loop: one fetch, one table look-up and one switch per instruction; pc and the step
+// count live in locals, everything a bus access may look at (pc, cycles) in the record.
+int run_loop(Sh2Cpu& cpu, Board& m, uint64_t target) {
     uint64_t steps = 0;
     int result = 0;
     uint32_t pc = cpu.pc;
     while (cpu.cycles < target) {
-        if (SH2_UNLIKELY(cpu.irq_check | (cpu.sleep_state & 1) | cpu.halted)) {
+        if (SH2_UNLIKELY(rare_work(cpu))) {
             cpu.pc = pc;
             result = top_of_loop(cpu, m, target);
             if (result <= 0)
@@ -334,6 +350,16 @@ int sh2_run(Sh2Cpu& cpu, uint64_t target) {
         cpu.pc = pc;
     cpu.instructions += steps;
     return result < 0 ? -1 : 0;
+}
+
+} // namespace
+
+int sh2_run(Sh2Cpu& cpu, uint64_t target) {
+    if (cpu.pc == kStop) {
+        g_stop_pc = cpu.pc;
+        return -1;
+    }
+    return run_loop(cpu, board_of(cpu), target);
 }
 
 uint32_t sh2_stop_pc(const Sh2Cpu&) {

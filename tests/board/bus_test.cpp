@@ -189,6 +189,10 @@ TEST_F(Bus, IoTraceLinesAndFrameRange) {
     bus_write16(0x03000004, 0xE000); // EEPROM writes are not traced
     b.region = 1u << 24;
     const uint32_t eeprom = bus_read32(0x03000004);
+    // TAS.B on a chip port: a read, then a write, each on the bus and in the trace.
+    b.cpu.r[4] = 0x03100003;
+    h.code(0x1000, {0x441B});
+    sh2_step(b.cpu, 0x1000);
     b.frame_counter = 3; // frame 4: outside
     bus_read32(0x03000000);
     bus_trace_restart(); // closes the file
@@ -203,7 +207,9 @@ TEST_F(Bus, IoTraceLinesAndFrameRange) {
                                                   "2 w 03100005 00000034 77\n"
                                                   "2 w 0405FFDC 00800000 77\n"
                                                   "2 w 0405FFDC 00000102 77\n") +
-                                          eeprom_line);
+                                          eeprom_line +
+                                          "2 r 03100003 00000000 77\n"
+                                          "2 w 03100003 00000080 77\n");
     std::remove(path.c_str());
 }
 
@@ -218,6 +224,14 @@ TEST_F(Bus, IoTraceOpenEndedRangeAndUnopenableFile) {
     bus_read32(0x03000000);
     bus_trace_restart();
     EXPECT_EQ(read_all(path.c_str()), "1001 r 03000000 FFFFFFFF 0\n");
+    std::remove(path.c_str());
+    // A range that does not parse keeps the defaults: every frame.
+    setenv("AW_TRACE_FRAMES", "soon", 1);
+    bus_trace_restart();
+    b.frame_counter = 0;
+    bus_read32(0x03000000);
+    bus_trace_restart();
+    EXPECT_EQ(read_all(path.c_str()), "1 r 03000000 FFFFFFFF 0\n");
     std::remove(path.c_str());
     setenv("AW_TRACE_IO", "/nonexistent-dir/trace.txt", 1);
     unsetenv("AW_TRACE_FRAMES");

@@ -120,7 +120,9 @@ TEST(Sh2Decode, ListedWords) {
         EXPECT_EQ(e.c, c.c) << std::hex << c.word;
         EXPECT_EQ(e.disp, c.disp) << std::hex << c.word;
     }
-    // Words that are not instructions.
+    // Words that are not instructions: the whole 0xFxxx group (no floating point) and more.
+    for (int w = 0xF000; w <= 0xFFFF; ++w)
+        ASSERT_EQ(sh2_decode_table[w].kind, kSh2Illegal) << std::hex << w;
     for (uint16_t w : {0x2003, 0x3001, 0x3009, 0x8200, 0x8300, 0x8600, 0x8700, 0x8A00, 0x8C00,
                        0x8E00, 0x400C, 0x400D, 0x4014, 0x401C, 0x4030, 0x403E, 0x0001, 0x0010})
         EXPECT_EQ(sh2_decode_table[w].kind, kSh2Illegal) << std::hex << w;

@@ -2,6 +2,7 @@
 // acceptance with held lines and the on-chip tie rule, sleep, and the stop address.
 #include <gtest/gtest.h>
 
+#include "board/sh2_decode.h"
 #include "tests/board/sh2_harness.h"
 
 namespace {
@@ -292,6 +293,55 @@ TEST_F(Sh2Exec, JumpToTheStopAddressStopsTheProgram) {
     EXPECT_EQ(c.instructions, 1u);
     // Running again stops at once.
     EXPECT_EQ(sh2_run(c, 2000), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Random words everywhere the program can reach: whatever they do (exceptions through random
+// vectors, jumps anywhere, accesses to every region), the core keeps to its rules and never
+// leaves the board's memories. Run under the sanitizers this is the memory-safety check.
+TEST(Sh2ExecRandom, RandomProgramsStayWithinTheBoard) {
+    Sh2Harness h;
+    uint64_t s = 0xC0DEC0DE;
+    auto next = [&s]() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s);
+    };
+    // Mostly real instructions, some illegal words; vectors into the program ROM.
+    auto word = [&]() {
+        for (;;) {
+            const uint16_t w = static_cast<uint16_t>(next());
+            if (sh2_decode_table[w].kind != kSh2Illegal || next() % 64 == 0)
+                return static_cast<uint32_t>(w);
+        }
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (uint32_t i = 0; i < kProgramBufferBytes / 4; ++i)
+            h.board->program[i] = word() << 16 | word();
+        for (uint32_t i = 0; i < kWorkRamBytes / 4; ++i)
+            h.board->work_ram[i] = i % 2 ? next() : word() << 16 | word();
+        for (uint32_t v = 0; v < 128; ++v)
+            h.board->program[v] = next() & 0x000FFFFE;
+        h.board->program[1] = 0x06080000;
+        h.cpu.held_lines = 0x1010;
+        sh2_reset(h.cpu);
+        for (int slice = 0; slice < 20; ++slice) {
+            const uint64_t target = h.cpu.cycles + 20000;
+            if (slice % 5 == 4)
+                sh2_set_irq_line(h.cpu, 4, true);
+            const int rc = sh2_run(h.cpu, target);
+            ASSERT_TRUE(rc == 0 || rc == -1);
+            if (rc == -1)
+                break;
+            EXPECT_GE(h.cpu.cycles, target);
+            EXPECT_EQ(h.cpu.sr & ~0x3F3u, 0u);
+        }
+        EXPECT_GT(h.cpu.instructions, 10000u) << "round " << round;
+    }
 }
 
 } // namespace
