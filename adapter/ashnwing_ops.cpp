@@ -8,6 +8,7 @@
 #include "adapter/adapter_state.h"
 #include "board/board.h"
 #include "board/frame.h"
+#include "board/snapshot.h"
 #include "romset/romset.h"
 
 namespace {
@@ -77,7 +78,13 @@ void aw_unload() {
     st.loaded = false;
 }
 
-void aw_reset() {}
+void aw_reset() {
+    AdapterState& st = adapter_state();
+    if (!st.loaded)
+        return;
+    adapter_apply_dips(*st.board, st.dip_word);
+    board_reset(*st.board);
+}
 
 void aw_set_dips(const uint16_t* words) {
     AdapterState& st = adapter_state();
@@ -94,10 +101,31 @@ void aw_set_inputs(uint32_t input_word) {
         st.board->input_word = input_word;
 }
 
-int aw_run_frame(int16_t* /*audio*/, int* frames_out, char* /*err*/, size_t /*err_size*/) {
+int aw_run_frame(int16_t* audio, int* frames_out, char* err, size_t err_size) {
+    AdapterState& st = adapter_state();
     if (frames_out)
         *frames_out = 0;
-    return 0;
+    if (!st.loaded)
+        return 0;
+    Board& board = *st.board;
+    int16_t mono[kMaxFrameSamples];
+    int n = 0;
+    int stopped = board_run_frame(board, mono, &n);
+    // The board's sound is mono: each sample goes to both channels.
+    if (audio) {
+        for (int i = 0; i < n; ++i) {
+            audio[2 * i] = mono[i];
+            audio[2 * i + 1] = mono[i];
+        }
+    }
+    if (frames_out)
+        *frames_out = audio ? n : 0;
+    if (stopped && err && err_size > 0)
+        std::snprintf(err, err_size,
+                      "The SH-2 program stopped at address %08X (an instruction the runtime "
+                      "cannot execute).",
+                      static_cast<unsigned>(sh2_stop_pc(board.cpu)));
+    return stopped;
 }
 
 void aw_get_frame_xrgb8888(uint32_t* pixels) {
@@ -107,19 +135,30 @@ void aw_get_frame_xrgb8888(uint32_t* pixels) {
 }
 
 void* aw_save_state(size_t* size_out) {
+    AdapterState& st = adapter_state();
     if (size_out)
         *size_out = 0;
-    return nullptr;
+    if (!st.loaded)
+        return nullptr;
+    return snapshot_save(*st.board, size_out);
 }
 
-int aw_check_state(const void* /*data*/, size_t /*size*/, char* err, size_t err_size) {
-    set_message(err, err_size, "save states are not available in this build");
-    return 0;
+int aw_check_state(const void* data, size_t size, char* err, size_t err_size) {
+    AdapterState& st = adapter_state();
+    if (!st.loaded) {
+        set_message(err, err_size, "no game is loaded");
+        return 0;
+    }
+    return snapshot_check(*st.board, data, size, err, err_size);
 }
 
-int aw_load_state(const void* /*data*/, size_t /*size*/, char* err, size_t err_size) {
-    set_message(err, err_size, "save states are not available in this build");
-    return 0;
+int aw_load_state(const void* data, size_t size, char* err, size_t err_size) {
+    AdapterState& st = adapter_state();
+    if (!st.loaded) {
+        set_message(err, err_size, "no game is loaded");
+        return 0;
+    }
+    return snapshot_load(*st.board, data, size, err, err_size);
 }
 
 uint32_t aw_rom_fingerprint() {
@@ -129,22 +168,21 @@ uint32_t aw_rom_fingerprint() {
 
 size_t aw_nvram_get(void* buf, size_t capacity) {
     AdapterState& st = adapter_state();
-    if (!st.loaded || !buf || capacity < sizeof st.board->eeprom.data)
+    if (!st.loaded)
         return 0;
-    std::memcpy(buf, st.board->eeprom.data, sizeof st.board->eeprom.data);
-    return sizeof st.board->eeprom.data;
+    return eeprom_nvram_get(st.board->eeprom, buf, capacity);
 }
 
 int aw_nvram_put(const void* data, size_t size) {
     AdapterState& st = adapter_state();
-    if (!st.loaded || !data || size != sizeof st.board->eeprom.data)
+    if (!st.loaded)
         return 0;
-    std::memcpy(st.board->eeprom.data, data, size);
-    return 1;
+    return eeprom_nvram_put(st.board->eeprom, data, size) ? 1 : 0;
 }
 
 int aw_nvram_dirty() {
-    return 0;
+    AdapterState& st = adapter_state();
+    return st.loaded && st.board->eeprom.dirty ? 1 : 0;
 }
 
 int aw_read_score_p1(char* buf, size_t size) {

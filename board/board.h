@@ -55,6 +55,10 @@ struct Board {
     uint64_t samples_produced;
     int64_t sound_deadline[2];
     int64_t event_time;
+    // End of the processor's current run slice, 0 while none runs. A timer re-armed during the
+    // slice to an earlier cycle lowers it, so that the core can end the slice there and the
+    // event is not passed by.
+    uint64_t slice_end;
     int32_t sample_buffer[kSampleBufferSize];
     int32_t sample_count;
 

@@ -44,6 +44,9 @@ uint32_t sample(int64_t i, int64_t size, uint32_t z, bool flip) {
 
 void video_draw_zoomed_sprite(Board& board, const VideoSprite& s, uint16_t k, uint32_t zx,
                               uint32_t zy, bool per_pixel, uint32_t alpha) {
+    // Every zoomed sprite is assembled, also one that turns out empty or off screen: the
+    // scratch is kept in the saved state and holds the last zoomed sprite drawn.
+    assemble(board, s);
     const int64_t dw = zoomed_size(s.width, zx);
     const int64_t dh = zoomed_size(s.height, zy);
     if (dw == 0 || dh == 0)
@@ -55,8 +58,6 @@ void video_draw_zoomed_sprite(Board& board, const VideoSprite& s, uint16_t k, ui
     const int64_t r1 = std::min<int64_t>(dh, kScreenHeight - s.y);
     if (i0 >= i1 || r0 >= r1)
         return;
-
-    assemble(board, s);
 
     const int n = static_cast<int>(i1 - i0);
     uint8_t columns[kScreenWidth];

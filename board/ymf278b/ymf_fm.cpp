@@ -376,6 +376,8 @@ void fm_write(FmEngine& fm, uint16_t reg, uint8_t v) {
             break;
         default: op.ws = fm.new_mode ? (v & 7) : (v & 3); break;
         }
+        // Level, rates and increment follow the new fields from the next sample on.
+        update_operator(fm, slot);
         return;
     }
     default: break;
@@ -392,7 +394,10 @@ void fm_write(FmEngine& fm, uint16_t reg, uint8_t v) {
     const int channel = static_cast<int>(bank * 9 + c9);
     FmChannel& ch = fm.ch[channel];
     switch (r & 0xF0) {
-    case 0xA0: ch.fnum = static_cast<uint16_t>((ch.fnum & 0x300) | v); break;
+    case 0xA0:
+        ch.fnum = static_cast<uint16_t>((ch.fnum & 0x300) | v);
+        update_channel_operators(fm, channel);
+        break;
     case 0xB0:
         ch.fnum = static_cast<uint16_t>((ch.fnum & 0xFF) | ((v & 3) << 8));
         ch.block = (v >> 2) & 7;

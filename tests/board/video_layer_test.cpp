@@ -189,3 +189,35 @@ TEST(VideoCompose, ResetClearsTheWorkState) {
     for (uint32_t p : b.video.colour)
         ASSERT_EQ(p, 0u);
 }
+
+// Line zoom: pixel j shows column (floor(j * v / 1024) - X) mod 512 with the truncated
+// reciprocal v = floor(65536 / (64 + z)); the scroll applies after the zoom. Each map column
+// c is told apart by its colour (c / 16) and value (c mod 16 + 1) of an 8-bit tile.
+TEST(VideoLayer, LineZoomColumns) {
+    const struct {
+        uint32_t z, sx;
+        int j, column;
+    } rows[] = {
+        {1, 0, 64, 63}, // v = 1008
+        {1, 0, 65, 63}, // 65 * 1008 / 1024 = 63.98 (65 * 64 / 65 would give 64)
+        {1, 0, 66, 64},     {1, 10, 5, 506}, // 4 - 10 (scrolling first would give 507)
+        {100, 7, 319, 117},                  // v = 399: 124 - 7
+        {255, 0, 319, 63},                   // v = 205: 63.86
+        {0, 1, 0, 511},                      // no zoom
+    };
+    for (const auto& r : rows) {
+        VideoBoard vb = layer_board();
+        Board& b = *vb;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                set_tile8(b, 5, x, y, static_cast<uint8_t>(1 + x));
+        for (int c = 0; c < 32; ++c)
+            set_map(b, 12, 0, c, 5, static_cast<uint32_t>(c));
+        const int want_entry = (r.column / 16) * 16 + r.column % 16 + 1;
+        set_colour(b, static_cast<uint32_t>(want_entry), 0xFFFFFF);
+        enable_layer(b, 0, 3, true, true);
+        set_line_words(b, 3, 0, r.sx, 0, layer_control(12, 0, 0, false, r.z));
+        video_render_frame(b);
+        EXPECT_EQ(at(b, r.j, 0), 0xFFFFFFu) << "z " << r.z << " X " << r.sx << " pixel " << r.j;
+    }
+}

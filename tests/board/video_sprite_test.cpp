@@ -223,3 +223,36 @@ TEST(VideoSprite, RecordsOutsideTheLatchRangesAreNotDrawn) {
             ASSERT_EQ(at(b, x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
         }
 }
+
+// The scratch is part of the saved state: it holds the last zoomed sprite that reached the
+// drawing, assembled even when that sprite is entirely off screen or zoomed to nothing.
+TEST(VideoSprite, ScratchHoldsTheLastZoomedSpriteEvenOffScreen) {
+    const struct {
+        int x, y;
+        uint16_t zoom;
+    } rows[] = {
+        {-512, 0, 2048},  // 8 x 8 pixels, all left of the screen
+        {100, 300, 2048}, // below the screen
+        {100, 100, 43690} // destination width and height 0
+    };
+    for (const auto& r : rows) {
+        VideoBoard vb = sprite_board();
+        Board& b = *vb;
+        fill_tile4(b, 2, 1);
+        fill_tile4(b, 3, 7);
+        set_colour(b, 1, 0xFFFFFF);
+        set_zoom(b, 1, 2048);
+        set_zoom(b, 2, r.zoom);
+        b.vregs[2] = 0xF;
+        // Record 0 is on screen; record 1, drawn after it, is not.
+        set_sprite(b, 0, {.x = 0, .y = 0, .tile = 2, .zoom_x = 1, .zoom_y = 1});
+        set_sprite(b, 1, {.x = r.x, .y = r.y, .tile = 3, .zoom_x = 2, .zoom_y = 2});
+        set_list_entry(b, 0, 0, false);
+        set_list_entry(b, 1, 1, true);
+        video_latch_sprites(b);
+        video_render_frame(b);
+        EXPECT_EQ(at(b, 0, 0), 0xFFFFFFu);
+        EXPECT_EQ(b.video.scratch[0], 7) << r.x << "," << r.y << " zoom " << r.zoom;
+        EXPECT_EQ(b.video.scratch[15 * kSpriteScratchSize + 15], 7);
+    }
+}

@@ -122,6 +122,27 @@ std::vector<Scenario> scenarios() {
         list.push_back(s);
     }
     {
+        // Operator and frequency registers rewritten while the notes sound: level, multiple,
+        // key scaling, rates and the F-number's low byte alone take effect at once.
+        Scenario s{"registers changed mid-note", {}, 0.97};
+        for (int c = 0; c < 2; c++) {
+            op_regs(s.writes, 0, kOp1[c], 0x21, 0x10, 0xF4, 0x24, 0);
+            op_regs(s.writes, 0, kOp1[c] + 3, 0x21, 0x00, 0xF4, 0x24, 0);
+            s.writes.push_back({0, static_cast<uint16_t>(0xC0 + c), 0x02});
+            note(s.writes, 0, c, static_cast<uint16_t>(0x244 + 0x60 * c), 4, true);
+        }
+        s.writes.push_back({5000, 0x43, 0x18});  // carrier level
+        s.writes.push_back({9000, 0x20, 0x23});  // modulator multiple
+        s.writes.push_back({13000, 0xA0, 0x80}); // F-number low byte only
+        s.writes.push_back({17000, 0x44, 0xC8}); // key-scale level and level
+        s.writes.push_back({21000, 0x24, 0x31}); // sustained tone, key-scale rate
+        s.writes.push_back({21000, 0x64, 0xF8}); // decay rate
+        s.writes.push_back({21000, 0x84, 0x52}); // sustain level and release
+        s.writes.push_back({26000, 0xB1, 0x11}); // key off
+        s.writes.push_back({26000, 0x83, 0x07});
+        list.push_back(s);
+    }
+    {
         // Every waveform, feedback 0-7, in OPL3 mode on both banks.
         Scenario s{"waveforms and feedback", {{0, 0x105, 0x01}}, 0};
         for (int ch = 0; ch < 16; ch++) {
@@ -132,6 +153,20 @@ std::vector<Scenario> scenarios() {
                                 static_cast<uint8_t>(0x30 | ((ch % 8) << 1) | (ch >> 3))});
             note(s.writes, 0, ch, static_cast<uint16_t>(0x150 + 37 * ch), 2 + ch % 5, true);
         }
+        list.push_back(s);
+    }
+    {
+        // Waveforms 4-7 written outside OPL3 mode keep only their low two bits, also after the
+        // mode is switched on, until they are written again.
+        Scenario s{"waveforms outside OPL3 mode", {}, 0.99};
+        for (int c = 0; c < 4; c++) {
+            op_regs(s.writes, 0, kOp1[c], 0x21, 0x3F, 0xF0, 0x00, 0);
+            op_regs(s.writes, 0, kOp1[c] + 3, 0x21, 0x04, 0xF0, 0x00, static_cast<uint8_t>(4 + c));
+            s.writes.push_back({0, static_cast<uint16_t>(0xC0 + c), 0x01});
+            note(s.writes, 0, c, static_cast<uint16_t>(0x1C0 + 0x50 * c), 4, true);
+        }
+        s.writes.push_back({8000, 0x105, 0x01});
+        s.writes.push_back({12000, 0xE3, 0x06});
         list.push_back(s);
     }
     {
@@ -270,6 +305,32 @@ TEST(YmfFm, AgreesWithTheReferenceModel) {
             EXPECT_GE(b.exact, sc.bus_exact);
             EXPECT_LT(b.rel_rms, 0.02);
         }
+    }
+}
+
+// Rhythm mode replaces the phases of hi-hat, snare and cymbal by fixed points of the sine: the
+// hi-hat 0xD0 or 0x34 (by the phase bits and the noise), the snare 0 or 0x100, the cymbal 0x80,
+// each in either half. At full level (log values 16, 425; 2137, 0; 127) the outputs are:
+TEST(YmfFm, RhythmPhasesGiveTheirFixedLevels) {
+    struct Row {
+        int slot;
+        std::vector<int> values; // sorted
+    };
+    const Row rows[] = {
+        {13, {-3913, -1293, 1292, 3912}}, {16, {-4085, -13, 12, 4084}}, {17, {-2897, 2896}}};
+    std::vector<RegWrite> w;
+    for (int c = 6; c < 9; c++) {
+        op_regs(w, 0, kOp1[c], 0x21, 0x00, 0xF0, 0x00, 0);
+        op_regs(w, 0, kOp1[c] + 3, 0x21, 0x00, 0xF0, 0x00, 0);
+        note(w, 0, c, static_cast<uint16_t>(0x155 + 0x63 * c), 3 + c % 3, false);
+    }
+    w.push_back({0, 0xBD, 0x2F});
+    const FmRun r = run_both(w, 20000);
+    for (const Row& row : rows) {
+        std::vector<int> seen(r.ours_op[row.slot].begin() + 100, r.ours_op[row.slot].end());
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        EXPECT_EQ(seen, row.values) << "slot " << row.slot;
     }
 }
 

@@ -191,6 +191,8 @@ TEST(YmfPcm, EnvelopeDurations) {
         uint8_t ar_d1r, dl_d2r, rc_rr;
         bool damp, key_off;
         int expect, tolerance;
+        bool reverb = false;
+        int oct = 0;
     };
     const Row rows[] = {
         {"decay rate 32", 0xF8, 0xF0, 0xF0, false, false, 1280 * 16, 16},
@@ -198,16 +200,25 @@ TEST(YmfPcm, EnvelopeDurations) {
         {"decay rate 34 by rate correction 1", 0xF8, 0xF0, 0x1F, false, false, 13653, 16},
         {"damp", 0xF0, 0x00, 0xF0, true, false, 256 + 128, 2},
         {"release 15", 0xF0, 0x00, 0xFF, false, true, 160, 1},
+        // Pseudo-reverb: release 15 to -18 dB (192 units), then rate 20 (one unit per 256).
+        {"release 15 with pseudo-reverb", 0xF0, 0x00, 0xFF, false, true, 48 + 448 * 256, 256, true},
+        // Rate correction adds 2 x (octave + RC) kept within 0-15: octave -7 with RC 1 adds
+        // nothing (rate 32); octave 7 with RC 14 adds 30 (D1R 4: rate 46, 3/4 unit per two
+        // samples).
+        {"octave -7, rate correction 1", 0xF8, 0xF0, 0x1F, false, false, 1280 * 16, 16, false, -7},
+        {"octave 7, rate correction 14", 0xF4, 0xF0, 0xEF, false, false, 1707, 8, false, 7},
     };
     for (const Row& r : rows) {
         PcmChip c;
         c.header(0, 0, 0x1000, 0, 0xFF, r.ar_d1r, r.dl_d2r, r.rc_rr);
-        c.play(0, 0, 0, 0);
+        c.play(0, 0, 0, r.oct);
+        if (r.reverb)
+            c.pcm(0x38, static_cast<uint8_t>(((r.oct & 15) << 4) | 0x08));
         if (r.damp)
             c.pcm(0x68, 0xD0);
         if (r.key_off)
             c.pcm(0x68, 0x10);
-        EXPECT_NEAR(samples_to_off(c, 100000), r.expect, r.tolerance) << r.name;
+        EXPECT_NEAR(samples_to_off(c, 200000), r.expect, r.tolerance) << r.name;
     }
 }
 
@@ -228,6 +239,44 @@ TEST(YmfPcm, AttackReachesFullLevel) {
     EXPECT_LT(n, 2000);
 }
 
+// Key on, wave changes and the envelope's phases: a wave written while keyed on retriggers
+// (position 0, attack from silence); while keyed off it only restarts the position; an attack
+// raised to rate 15 midway holds its level; decay stops at the decay level when D2R is 0.
+TEST(YmfPcm, KeyOnWaveChangeAndEnvelopePhases) {
+    PcmChip c;
+    c.header(0, 0, 0x1000, 0, 0xFFFE, 0x80, 0x00, 0xF0); // slow attack
+    c.header(1, 0, 0x1000, 0, 0xFFFE, 0xF8, 0x30, 0xF8); // instant attack, DL 3, D2R 0
+    const PcmVoice& v = c.chip.pcm.voice[0];
+    c.play(0, 0, 0, 1);
+    c.run(300);
+    EXPECT_EQ(v.eg_state, kPcmAttack);
+    const int mid = v.env;
+    EXPECT_LT(mid, 0x280);
+    c.pcm(0x98, 0xF0); // attack rate 15 mid-attack: the level holds
+    c.run(100);
+    EXPECT_EQ(v.env, mid);
+    EXPECT_EQ(v.eg_state, kPcmAttack);
+    c.pcm(0x08, 0); // same wave again while keyed on: a retrigger
+    EXPECT_EQ(v.pos, 0);
+    EXPECT_EQ(v.eg_state, kPcmAttack);
+    EXPECT_EQ(v.env, 0x3FF);
+    c.pcm(0x08, 1); // wave 1 while keyed on: rate 15 attack starts at full level, then decay
+    EXPECT_EQ(v.env, 0);
+    EXPECT_EQ(v.eg_state, kPcmDecay);
+    c.run(4000);
+    EXPECT_EQ(v.eg_state, kPcmSustain);
+    EXPECT_EQ(v.env, 96); // DL 3: 9 dB, held by D2R 0
+    c.pcm(0x68, 0x10);    // key off: release at rate 8 x 4
+    c.run(500);
+    EXPECT_EQ(v.eg_state, kPcmRelease);
+    const int released = v.env;
+    EXPECT_GT(released, 96);
+    c.pcm(0x08, 1); // wave written while keyed off: position only
+    EXPECT_EQ(v.pos, 0);
+    EXPECT_EQ(v.eg_state, kPcmRelease);
+    EXPECT_EQ(v.env, released);
+}
+
 // Levels: every 16 TL steps (6 dB) halve the output; TL 127 is silent. Pan attenuates one
 // side in 3 dB steps (as 0.75 and 0.5 of the 6 dB steps). Mix levels scale the mixed output.
 TEST(YmfPcm, LevelsPanningAndMix) {
@@ -236,9 +285,12 @@ TEST(YmfPcm, LevelsPanningAndMix) {
         int left, right; // output of a sample of 0x4000
     };
     const Row rows[] = {
-        {0x01, 0, 4096, 4096},  {0x21, 0, 2048, 2048},  {0x41, 0, 1024, 1024}, {0xFF, 0, 0, 0},
-        {0x01, 1, 3072, 4096},  {0x01, 2, 2048, 4096},  {0x01, 7, 0, 4096},    {0x01, 8, 0, 0},
-        {0x01, 12, 4096, 1024}, {0x01, 15, 4096, 3072}, {0x11, 0, 3072, 3072},
+        {0x01, 0, 4096, 4096},  {0x21, 0, 2048, 2048}, {0x41, 0, 1024, 1024},
+        {0xFF, 0, 0, 0},        {0x01, 1, 3072, 4096}, {0x01, 2, 2048, 4096},
+        {0x01, 7, 0, 4096},     {0x01, 8, 0, 0},       {0x01, 12, 4096, 1024},
+        {0x01, 15, 4096, 3072}, {0x11, 0, 3072, 3072}, {0x01, 3, 1536, 4096},
+        {0x01, 6, 512, 4096},   {0x01, 9, 4096, 0},    {0x01, 10, 4096, 512},
+        {0x01, 13, 4096, 1536},
     };
     for (const Row& r : rows) {
         PcmChip c;
@@ -321,6 +373,38 @@ TEST(YmfPcm, TotalLevelGlides) {
     c.pcm(0x50, 0x00); // louder twice as fast
     c.run(27 * 8);
     EXPECT_EQ(c.chip.pcm.voice[0].tl, 16);
+}
+
+// Header of wave w at 12 w, or for waves 384-511 with a header bank h set in 0x02 bits 4-2 at
+// h x 0x80000 + 12 (w - 384); wave bit 8 comes from 0x20. The header gives format, start, loop
+// and end.
+TEST(YmfPcm, HeaderLocations) {
+    struct Row {
+        int wave;
+        uint8_t reg2;
+        uint32_t at;
+    };
+    const Row rows[] = {{5, 0x00, 60},
+                        {300, 0x1C, 3600},
+                        {384, 0x00, 4608},
+                        {384, 0x04, 0x80000},
+                        {511, 0x1C, 0x380000 + 12 * 127}};
+    for (const Row& r : rows) {
+        PcmChip c;
+        const uint8_t h[12] = {0x92, 0x34, 0x56, 0x01, 0x02, 0xFE, 0xDC, 0, 0xA7, 0, 0, 0};
+        std::copy(h, h + 12, c.mem.begin() + r.at);
+        c.pcm(0x02, r.reg2);
+        c.pcm(0x20 + 4, static_cast<uint8_t>(r.wave >> 8));
+        c.pcm(0x08 + 4, static_cast<uint8_t>(r.wave));
+        const PcmVoice& v = c.chip.pcm.voice[4];
+        EXPECT_EQ(v.wave, r.wave);
+        EXPECT_EQ(v.format, 2) << r.wave;
+        EXPECT_EQ(v.start, 0x123456u) << r.wave;
+        EXPECT_EQ(v.loop, 0x0102) << r.wave;
+        EXPECT_EQ(v.end, 0xFEDC) << r.wave;
+        ymf278b_write(c.chip, 4, 0x98 + 4);
+        EXPECT_EQ(ymf278b_read(c.chip, 5), 0xA7) << r.wave;
+    }
 }
 
 // Memory access registers: the address takes effect on the low byte, reads advance it, the
