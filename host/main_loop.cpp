@@ -14,6 +14,7 @@
 #include "host/text.h"
 #include "host/timing_log.h"
 #include "media/present.h"
+#include "persist/nvram_file.h"
 #include "persist/screenshot.h"
 
 namespace {
@@ -177,6 +178,7 @@ void start_game(HostState& hs) {
 
 void stop_game(HostState& hs, bool /*autosave*/) {
     HostMedia& m = host_media();
+    save_nvram(hs.adapter, hs.data_folder, hs.rom_loaded);
     release_game_inputs(hs, false);
     hs.game_running = false;
     clear_audio(m.audio);
@@ -212,6 +214,8 @@ bool run_one_frame(HostState& hs) {
     push_audio(m.audio, as, m.audio.buffer, frames, hs.frame_counter);
     hs.audio_underruns = m.audio.underruns;
     hs.audio_drops = m.audio.drops;
+    if (hs.frame_counter % 120 == 0)
+        save_nvram(hs.adapter, hs.data_folder, hs.rom_loaded);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "host/main_loop.h"
 #include "host/text.h"
 #include "media/window.h"
+#include "persist/nvram_file.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void shut_down(HostState& hs) {
     log_line("exit: %llu frames, %d audio underruns, %d drops",
              static_cast<unsigned long long>(hs.frame_counter), hs.audio_underruns, hs.audio_drops);
     save_host_settings(hs);
+    save_nvram(hs.adapter, hs.data_folder, hs.rom_loaded);
     media_close_devices(hs);
     if (hs.adapter.unload)
         hs.adapter.unload();

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -45,6 +46,19 @@ int fake_run_frame(int16_t* audio, int* frames_out, char* err, size_t err_size) 
         audio[i] = static_cast<int16_t>(i);
     *frames_out = g_calls.audio_frames;
     return 0;
+}
+
+int g_nvram_reads = 0;
+size_t fake_nvram_get(void* buf, size_t capacity) {
+    ++g_nvram_reads;
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    if (capacity < 4)
+        return 0;
+    std::memcpy(buf, bytes, 4);
+    return 4;
+}
+int fake_nvram_dirty() {
+    return 1;
 }
 
 class MainLoopTest : public ::testing::Test {
@@ -199,5 +213,30 @@ TEST_F(MainLoopTest, ScreenshotHotkeyWritesTheUprightFrameIntoTheDataFolder) {
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].extension(), ".png");
     EXPECT_EQ(shots[0].filename().string().rfind("shot-", 0), 0u);
+    fs::remove_all(dir);
+}
+
+TEST_F(MainLoopTest, NvramIsSavedEvery120FramesAndWhenTheGameStops) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("aw_nv_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "nvram");
+    std::snprintf(hs_->data_folder, sizeof hs_->data_folder, "%s/", dir.c_str());
+    hs_->adapter.nvram_get = fake_nvram_get;
+    hs_->adapter.nvram_dirty = fake_nvram_dirty;
+    hs_->adapter.rom_fingerprint = nullptr;
+    g_nvram_reads = 0;
+    start_game(*hs_);
+    for (int f = 0; f < 119; ++f)
+        run_one_frame(*hs_);
+    EXPECT_EQ(g_nvram_reads, 0);
+    run_one_frame(*hs_);
+    EXPECT_EQ(g_nvram_reads, 1);
+    EXPECT_TRUE(fs::exists(dir / "nvram" / "ashnwing-00000000.nv"));
+    for (int f = 0; f < 120; ++f)
+        run_one_frame(*hs_);
+    EXPECT_EQ(g_nvram_reads, 2);
+    stop_game(*hs_, false);
+    EXPECT_EQ(g_nvram_reads, 3);
     fs::remove_all(dir);
 }
