@@ -17,5 +17,6 @@ AdapterState& adapter_state();
 // Writes the stored DIP word through to the board's region value and debug switch.
 void adapter_apply_dips(Board& board, uint16_t dip_word);
 
-// Frees the board record at program exit (after unload).
+// Unloads any game and frees the board record; registered with atexit when the board is first
+// created, so that it runs at program exit.
 void adapter_shutdown();

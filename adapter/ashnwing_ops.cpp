@@ -58,10 +58,15 @@ int aw_load_rom(const char* path, char* err, size_t err_size) {
             set_message(err, err_size, "out of memory");
             return 0;
         }
+        // The board lives until the program ends; the host never sees adapter internals, so
+        // the adapter frees it itself at exit.
+        static bool exit_hook = false;
+        if (!exit_hook)
+            exit_hook = std::atexit(adapter_shutdown) == 0;
     }
     aw_unload();
     if (!romset_load(*st.board, path)) {
-        set_message(err, err_size, st.board->message);
+        romset_copy_message(err, err_size, st.board->message);
         return 0;
     }
     adapter_apply_dips(*st.board, st.dip_word);

@@ -331,9 +331,9 @@ int run_loop(Sh2Cpu& cpu, Board& m, uint64_t target) {
         if (SH2_UNLIKELY(rare_work(cpu))) {
             cpu.pc = pc;
             result = top_of_loop(cpu, m, target);
+            pc = cpu.pc; // an accepted interrupt moved it, also when the core then halts
             if (result <= 0)
                 break;
-            pc = cpu.pc;
         }
         cpu.pc = pc;
         const uint32_t next = step(cpu, m, pc);

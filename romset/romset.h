@@ -22,3 +22,7 @@ void romset_free(Board& board);
 
 // CRC-32 of the program image's first 1 MiB taken as little-endian words; 0 without an image.
 uint32_t romset_fingerprint(const Board& board);
+
+// Copies a message into a caller's buffer, always terminated and cut to fit; a UTF-8 character
+// that does not fit whole is left out, so a cut path stays valid text.
+void romset_copy_message(char* out, size_t size, const char* text);

@@ -2,6 +2,7 @@
 // the archive's directory records them, or a message naming what is missing or wrong, or the
 // other game the archive belongs to.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "romset/romset.h"
@@ -20,11 +21,44 @@ void append_cut(std::string& list, const char* text) {
 
 void put(char* err, size_t err_size, const char* fmt, const char* a, const char* b = "",
          const char* c = "", const char* d = "") {
-    if (err && err_size > 0)
-        std::snprintf(err, err_size, fmt, a, b, c, d);
+    if (!err || err_size == 0)
+        return;
+    int n = std::snprintf(nullptr, 0, fmt, a, b, c, d);
+    if (n < 0) {
+        err[0] = '\0';
+        return;
+    }
+    std::string text(static_cast<size_t>(n), '\0');
+    std::snprintf(text.data(), text.size() + 1, fmt, a, b, c, d);
+    romset_copy_message(err, err_size, text.c_str());
 }
 
 } // namespace
+
+void romset_copy_message(char* out, size_t size, const char* text) {
+    if (!out || size == 0)
+        return;
+    if (!text)
+        text = "";
+    size_t n = std::strlen(text);
+    if (n >= size) {
+        n = size - 1;
+        // A cut inside a character (the first byte left out continues one) goes back to
+        // before that character's lead byte.
+        auto continues = [&](size_t i) {
+            return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        };
+        if (continues(n)) {
+            size_t i = n;
+            while (i > 0 && n - i < 3 && continues(i - 1))
+                --i;
+            if (i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0xC0)
+                n = i - 1;
+        }
+    }
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
 
 int romset_verify(const char* path, char* err, size_t err_size) {
     if (!path)

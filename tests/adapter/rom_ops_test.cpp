@@ -2,6 +2,7 @@
 // previous game), unload and the fingerprint, as the host drives them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "adapter/adapter_state.h"
@@ -82,6 +83,32 @@ TEST_F(AdapterRomOps, RejectedLoadLeavesNoGame) {
     char small[12];
     EXPECT_EQ(aw_load_rom(nullptr, small, sizeof small), 0);
     EXPECT_STREQ(small, "Cannot open");
+    // The copy into a short buffer leaves out a character that does not fit whole.
+    char shorter[16];
+    EXPECT_EQ(aw_load_rom("\xC3\xA9\xC3\xA9.zip", shorter, sizeof shorter), 0);
+    EXPECT_STREQ(shorter, "Cannot open \"\xC3\xA9");
+}
+
+// Run in a fresh process: the program exits with a game loaded and the adapter's own exit hook
+// unloads it and frees the board record. A hook registered before the load runs after the
+// adapter's and reports what it left.
+void exit_check() {
+    AdapterState& st = adapter_state();
+    std::_Exit(st.board == nullptr && !st.loaded ? 0 : 3);
+}
+
+TEST(AdapterRomOpsExit, BoardFreedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string good = std::string(AW_CARTS_DIR) + "/minimal.zip";
+    EXPECT_EXIT(
+        {
+            std::atexit(exit_check);
+            char err[512];
+            if (aw_load_rom(good.c_str(), err, sizeof err) != 1)
+                std::_Exit(2);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -279,6 +279,16 @@ TEST_F(Sh2Exec, HaltedConsumesTheTargetAndARaisedLineClearsIt) {
     EXPECT_EQ(sh2_run(c, 500), 0);
     EXPECT_EQ(c.cycles, 500u);
     EXPECT_EQ(c.instructions, 0u);
+    // An interrupt is still evaluated first: taken while halted, the core waits at its handler.
+    c.sr = 0;
+    c.r[15] = 0x06001000;
+    sh2_set_onchip_irq(c, 5, 0x45);
+    EXPECT_EQ(sh2_run(c, 600), 0);
+    EXPECT_EQ(c.cycles, 600u);
+    EXPECT_EQ(c.instructions, 0u);
+    EXPECT_EQ(c.pc, vector_handler(0x45));
+    EXPECT_EQ((c.sr >> 4) & 0xF, 5u);
+    EXPECT_EQ(h.get32(0x06000FF8), 0x400u);
     sh2_set_irq_line(c, 2, true);
     EXPECT_EQ(c.halted, 0);
 }

@@ -4,6 +4,11 @@
 
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -199,6 +204,109 @@ TEST(RomsetLoad, FailedLoadsLeaveNothing) {
         expect_nothing_loaded(*b);
     }
 }
+
+// Entries whose directory records pass Verify but whose data disagrees: a stream that inflates
+// far past the stated size, or data that ends early. A program half that cannot be read fails
+// the load and leaves nothing; any other such entry leaves its memory zero.
+TEST(RomsetLoad, EntriesWhoseDataDisagreesWithTheRecords) {
+    Scratch scratch;
+    PackImages in;
+    in.program = pattern(0x1000, 11);
+    in.graphics[0] = pattern(0x1000, 12);
+    in.sound = pattern(0x1000, 13);
+    in.eeprom = pattern(kPackEepromLimit, 14);
+    std::vector<PackFile> set;
+    std::string err;
+    ASSERT_TRUE(pack_romset(in, set, err)) << err;
+
+    // The entry's records stay those of the real file; only its data changes.
+    auto inflates_past = [](RawEntry& e, const std::vector<uint8_t>& real) {
+        std::vector<uint8_t> more = real;
+        more.resize(real.size() + (4u << 20), 0);
+        e.body = deflate_raw(more);
+    };
+    auto ends_early = [](RawEntry& e, const std::vector<uint8_t>& real) {
+        e.body = deflate_raw(std::vector<uint8_t>(real.begin(), real.begin() + 100));
+    };
+    enum Memory { kNone, kGraphicsPair1, kSound, kEeprom };
+    struct Case {
+        const char* file;
+        void (*spoil)(RawEntry&, const std::vector<uint8_t>&);
+        int result;
+        Memory zero; // the memory the spoilt entry leaves zero
+    };
+    const Case cases[] = {
+        {"2prog_h.u21", inflates_past, 0, kNone},        {"1prog_l.u22", ends_early, 0, kNone},
+        {"1l.u4", inflates_past, 1, kGraphicsPair1},     {"1h.u12", ends_early, 1, kGraphicsPair1},
+        {"snd0.u52", inflates_past, 1, kSound},          {"snd0.u52", ends_early, 1, kSound},
+        {"eeprom-ashnwing.u44", ends_early, 1, kEeprom},
+    };
+    std::vector<RawEntry> honest;
+    for (const PackFile& f : set)
+        honest.push_back(raw_deflated(f.name, f.data));
+    BoardPtr b = new_board();
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<RawEntry> entries = honest;
+        for (size_t i = 0; i < set.size(); ++i)
+            if (set[i].name == c.file)
+                c.spoil(entries[i], set[i].data);
+        std::string path =
+            write_raw_zip(scratch.dir, "spoilt" + std::to_string(n++) + ".zip", entries);
+        ASSERT_EQ(romset_verify(path.c_str(), nullptr, 0), 1) << c.file;
+        EXPECT_EQ(romset_load(*b, path.c_str()), c.result) << c.file << ": " << b->message;
+        if (c.result == 0) {
+            EXPECT_STREQ(b->message, "Could not read the program ROMs.") << c.file;
+            expect_nothing_loaded(*b);
+            continue;
+        }
+        auto count_nonzero = [](const uint8_t* p, size_t size) {
+            size_t count = 0;
+            for (size_t i = 0; i < size; ++i)
+                count += p[i] != 0;
+            return count;
+        };
+        size_t pair1 = count_nonzero(b->graphics + 0x400000, 0x400000);
+        size_t sound = count_nonzero(b->sound_rom, kSoundRomBytes);
+        size_t eeprom = count_nonzero(b->eeprom.data, sizeof b->eeprom.data);
+        EXPECT_EQ(pair1 == 0, c.zero == kGraphicsPair1) << c.file << " " << pair1;
+        EXPECT_EQ(sound == 0, c.zero == kSound) << c.file << " " << sound;
+        EXPECT_EQ(eeprom == 0, c.zero == kEeprom) << c.file << " " << eeprom;
+        EXPECT_EQ(romset_fingerprint(*b), fingerprint_of(set)) << c.file;
+    }
+}
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Run in a fresh process whose address space is capped a little above what it already uses, so
+// that one of the loader's buffers cannot be had: the load answers "out of memory" and keeps no
+// buffer. (The address sanitizer reserves more address space than any such cap.)
+void load_with_headroom(const std::string& path, size_t headroom) {
+    Board* b = static_cast<Board*>(std::calloc(1, sizeof(Board)));
+    if (!b)
+        std::_Exit(2);
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+        std::_Exit(2);
+    int ok = romset_load(*b, path.c_str());
+    bool clean = !b->program && !b->graphics && !b->sound_rom && !b->sound;
+    std::_Exit(ok == 0 && std::strcmp(b->message, "out of memory") == 0 && clean ? 0 : 3);
+}
+
+TEST(RomsetLoad, OutOfMemoryKeepsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A built cartridge, so that the process has made no large allocations before the cap.
+    std::string path = std::string(AW_CARTS_DIR) + "/minimal.zip";
+    // Room for the program image but not the graphics memory; then for both but not the sound
+    // memory.
+    for (size_t headroom : {size_t(8) << 20, size_t(47) << 20})
+        EXPECT_EXIT(load_with_headroom(path, headroom), ::testing::ExitedWithCode(0), "")
+            << headroom;
+}
+#endif
 
 // A graphics entry that cannot be extracted leaves its pair zero; the load goes on.
 TEST(RomsetLoad, UnreadableGraphicsPairStaysZero) {

@@ -107,6 +107,26 @@ TEST(RomsetVerify, MessageCutToBuffer) {
     for (size_t size : {1, 2, 20, 100})
         EXPECT_EQ(verify(path, size), full.substr(0, size - 1)) << size;
     EXPECT_EQ(romset_verify(path.c_str(), nullptr, 0), 0);
+
+    // A cut path never ends in part of a character: "Cannot open \"" is 13 bytes, then a
+    // one-byte "a" and two-, three- and four-byte characters.
+    struct Utf8Case {
+        const char* character;
+        size_t size;
+        size_t kept; // bytes of the text that remain
+    };
+    const Utf8Case utf8_cases[] = {
+        {"\xC3\xA9", 512, 510},       {"\xC3\xA9", 17, 16},         {"\xC3\xA9", 18, 16},
+        {"\xE2\x82\xAC", 18, 17},     {"\xE2\x82\xAC", 19, 17},     {"\xE2\x82\xAC", 20, 17},
+        {"\xF0\x9F\x90\xA6", 21, 18}, {"\xF0\x9F\x90\xA6", 22, 18}, {"\xF0\x9F\x90\xA6", 19, 18},
+    };
+    for (const Utf8Case& c : utf8_cases) {
+        std::string long_path = "a";
+        for (int i = 0; i < 300; ++i)
+            long_path += c.character;
+        std::string text = "Cannot open \"" + long_path + "\" as a zip archive.";
+        EXPECT_EQ(verify(long_path, c.size), text.substr(0, c.kept)) << c.character << c.size;
+    }
 }
 
 TEST(RomsetVerify, AcceptedVariants) {
@@ -128,6 +148,63 @@ TEST(RomsetVerify, AcceptedVariants) {
     extra.insert(extra.begin(), {"readme.txt", {'x'}});
     extra.push_back({"3prog_h.u21", {'y'}}); // a probe name among a real set changes nothing
     EXPECT_EQ(verify(write_zip(dir, "extra.zip", extra)), "OK:");
+}
+
+// Archives no zip tool writes: Verify reads only the directory, so the entries carry no data,
+// just records stating each file's size and CRC-32.
+TEST(RomsetVerify, HostileArchives) {
+    Scratch scratch;
+    auto records = [](auto&& edit) {
+        std::vector<RawEntry> out;
+        for (const RomsetFile& f : kRomsetFiles)
+            out.push_back({f.name, {}, false, f.crc, f.size});
+        edit(out);
+        return out;
+    };
+    auto rename = [](std::vector<RawEntry>& set, const char* from, std::string to) {
+        for (RawEntry& e : set)
+            if (e.name == from)
+                e.name = std::move(to);
+    };
+    const std::string head = "Not the MAME 'ashnwing' set.";
+    struct Case {
+        const char* label;
+        std::vector<RawEntry> entries;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"folder records, a folder named like a file, a path that climbs",
+         records([&](std::vector<RawEntry>& set) {
+             set.insert(set.begin(), {"ashnwing/", {}, false, 0, 0});
+             set.insert(set.begin(), {"snd0.u52/", {}, false, 0, 0});
+             rename(set, "eeprom-ashnwing.u44", "../../eeprom-ashnwing.u44");
+         }),
+         "OK:"},
+        {"a NUL inside a name: not the file it starts like",
+         records([&](std::vector<RawEntry>& set) {
+             rename(set, "2prog_h.u21", std::string("2prog_h.u21\0.bak", 16));
+         }),
+         head + " Missing: 2prog_h.u21"},
+        {"a backslash is part of the base name", records([&](std::vector<RawEntry>& set) {
+             rename(set, "1prog_l.u22", "roms\\1prog_l.u22");
+         }),
+         head + " Missing: 1prog_l.u22"},
+        {"huge declared sizes", records([&](std::vector<RawEntry>& set) {
+             set[21].size = 0xFFFFFFFEu; // all ones would call for a 64-bit record
+             set[22].size = 0;
+         }),
+         head + " Wrong size/CRC: 10h.u59 snd0.u52"},
+        {"a duplicate after the real file is ignored", records([&](std::vector<RawEntry>& set) {
+             set.push_back({"SND0.U52", {}, false, 0, 1u << 30});
+         }),
+         "OK:"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path =
+            write_raw_zip(scratch.dir, "raw" + std::to_string(n++) + ".zip", c.entries);
+        EXPECT_EQ(verify(path), c.expected) << c.label;
+    }
 }
 
 // The first entry with a matching base name is the one checked, wherever it sits.
