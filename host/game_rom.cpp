@@ -7,6 +7,7 @@
 #include "host/host_state.h"
 #include "host/log.h"
 #include "host/text.h"
+#include "persist/nvram_file.h"
 #include "platform/files.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool load_game_rom(HostState& hs, const char* path_in) {
     copy_text(path, sizeof path, path_in ? path_in : "");
 
     hs.game_running = false;
-    // The NVRAM of the game being left is saved here once NVRAM files are written.
+    save_nvram(hs.adapter, hs.data_folder, hs.rom_loaded); // under the old set's fingerprint
     if (hs.adapter.unload)
         hs.adapter.unload();
     hs.rom_loaded = false;
@@ -80,7 +81,8 @@ bool load_game_rom(HostState& hs, const char* path_in) {
     copy_text(hs.settings.rom, sizeof hs.settings.rom, path);
     hs.rom_status[0] = '\0';
     hs.rom_loaded = true;
-    // The NVRAM file is restored here once NVRAM files are read.
+    if (hs.adapter.nvram_put)
+        restore_nvram(hs.adapter, hs.data_folder);
     hs.slots_dirty = true;
     uint32_t fingerprint = hs.adapter.rom_fingerprint ? hs.adapter.rom_fingerprint() : 0;
     log_line("ROM loaded: %s (fingerprint %08X)", path, fingerprint);

@@ -10,11 +10,13 @@
 
 #include "host/data_folder.h"
 #include "host/game_rom.h"
+#include "host/host_media.h"
 #include "host/host_state.h"
 #include "host/log.h"
 #include "host/main_loop.h"
 #include "host/text.h"
 #include "media/window.h"
+#include "persist/nvram_file.h"
 
 namespace {
 
@@ -74,12 +76,17 @@ void save_host_settings(HostState& hs) {
 
 // Everything after the main loop, in order.
 void shut_down(HostState& hs) {
+    media_exit_screenshot(hs);
     log_line("exit: %llu frames, %d audio underruns, %d drops",
              static_cast<unsigned long long>(hs.frame_counter), hs.audio_underruns, hs.audio_drops);
     save_host_settings(hs);
+    save_nvram(hs.adapter, hs.data_folder, hs.rom_loaded);
+    media_close_devices(hs);
     if (hs.adapter.unload)
         hs.adapter.unload();
+    media_destroy_textures(hs);
     destroy_main_window(hs);
+    media_free_buffers(hs);
     settings_free(hs.store);
     log_close();
     SDL_Quit();
@@ -87,7 +94,9 @@ void shut_down(HostState& hs) {
 
 // A failure during set-up: SDL goes down and the program ends with status 1.
 int fail_start(HostState& hs) {
+    media_destroy_textures(hs);
     destroy_main_window(hs);
+    media_free_buffers(hs);
     settings_free(hs.store);
     log_close();
     SDL_Quit();
@@ -133,6 +142,9 @@ int host_main(int argc, char** argv) {
 
     if (!create_main_window(hs) || !create_main_renderer(hs))
         return fail_start(hs);
+    if (!media_create_picture(hs))
+        return fail_start(hs);
+    media_open_devices(hs);
 
     if (hs.options.rom_path)
         copy_text(hs.settings.rom, sizeof hs.settings.rom, hs.options.rom_path);
@@ -144,6 +156,10 @@ int host_main(int argc, char** argv) {
         format_text(hs.rom_status, sizeof hs.rom_status,
                     "No ROM selected. Choose ROM Selection and pick %s.", hs.adapter.rom_hint);
     }
+    media_upload(hs); // the still empty frame
+
+    if (hs.options.no_menu && hs.rom_loaded && !hs.game_running)
+        start_game(hs);
 
     run_main_loop(hs);
     shut_down(hs);
