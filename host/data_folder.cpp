@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/text.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 void app_folder_name(const char* title, char* out, size_t size) {
     if (size == 0)

@@ -6,9 +6,9 @@
 
 #include "host/host_state.h"
 #include "host/log.h"
-#include "host/text.h"
 #include "persist/nvram_file.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "host/text.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -2,11 +2,7 @@
 // "frontend.log" there, stamped with the local time and flushed at once.
 #pragma once
 
-#if defined(__GNUC__) || defined(__clang__)
-#define AW_PRINTF_FORMAT(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
-#else
-#define AW_PRINTF_FORMAT(fmt_index, first_arg)
-#endif
+#include "platform/text.h"
 
 // Opens (and empties) the log file. Lines logged before this reach standard error only; when
 // the file cannot be opened they keep doing so.

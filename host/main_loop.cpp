@@ -11,11 +11,11 @@
 #include "host/host_media.h"
 #include "host/host_state.h"
 #include "host/log.h"
-#include "host/text.h"
 #include "host/timing_log.h"
 #include "media/present.h"
 #include "persist/nvram_file.h"
 #include "persist/screenshot.h"
+#include "platform/text.h"
 
 namespace {
 

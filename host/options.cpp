@@ -1,6 +1,6 @@
 // Command-line parsing and the usage text.
 #include "host/options.h"
-#include "host/text.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <climits>

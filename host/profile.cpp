@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "host/log.h"
-#include "host/text.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 

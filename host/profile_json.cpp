@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/profile.h"
-#include "host/text.h"
+#include "platform/text.h"
 
 namespace {
 

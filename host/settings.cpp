@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "host/log.h"
-#include "host/text.h"
+#include "platform/text.h"
 
 namespace {
 

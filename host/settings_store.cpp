@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/text.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 

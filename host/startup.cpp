@@ -14,9 +14,9 @@
 #include "host/host_state.h"
 #include "host/log.h"
 #include "host/main_loop.h"
-#include "host/text.h"
 #include "media/window.h"
 #include "persist/nvram_file.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -8,21 +8,9 @@
 #include <cstring>
 
 #include "platform/files_sys.h"
+#include "platform/text.h"
 
 namespace {
-
-// Copies src into out, cutting it to fit; true when it fitted whole.
-bool copy_text(char* out, size_t size, const char* src) {
-    if (size == 0)
-        return false;
-    size_t n = std::strlen(src);
-    bool fits = n < size;
-    if (!fits)
-        n = size - 1;
-    std::memcpy(out, src, n);
-    out[n] = '\0';
-    return fits;
-}
 
 bool is_drive_prefix(const char* path, size_t index_of_separator) {
     return index_of_separator == 2 && path[1] == ':' &&

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text.h"
 #include "romset/romset.h"
 #include "romset/romset_archive.h"
 #include "romset/romset_table.h"
@@ -36,28 +37,8 @@ void put(char* err, size_t err_size, const char* fmt, const char* a, const char*
 } // namespace
 
 void romset_copy_message(char* out, size_t size, const char* text) {
-    if (!out || size == 0)
-        return;
-    if (!text)
-        text = "";
-    size_t n = std::strlen(text);
-    if (n >= size) {
-        n = size - 1;
-        // A cut inside a character (the first byte left out continues one) goes back to
-        // before that character's lead byte.
-        auto continues = [&](size_t i) {
-            return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-        };
-        if (continues(n)) {
-            size_t i = n;
-            while (i > 0 && n - i < 3 && continues(i - 1))
-                --i;
-            if (i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0xC0)
-                n = i - 1;
-        }
-    }
-    std::memcpy(out, text, n);
-    out[n] = '\0';
+    if (out && size > 0)
+        copy_text(out, size, text ? text : "");
 }
 
 int romset_verify(const char* path, char* err, size_t err_size) {

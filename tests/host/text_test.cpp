@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/text.h"
+#include "platform/text.h"
 
 namespace {
 

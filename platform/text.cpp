@@ -1,6 +1,6 @@
 // Fixed-size text helpers. A text that does not fit is cut at a character boundary, so that a
 // cut UTF-8 text stays valid UTF-8.
-#include "host/text.h"
+#include "platform/text.h"
 
 #include <cstdarg>
 #include <cstdio>

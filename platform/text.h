@@ -5,7 +5,11 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "host/log.h"
+#if defined(__GNUC__) || defined(__clang__)
+#define AW_PRINTF_FORMAT(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+#else
+#define AW_PRINTF_FORMAT(fmt_index, first_arg)
+#endif
 
 // Copies src into out, cut to size - 1 bytes; true when it fitted whole.
 bool copy_text(char* out, size_t size, const char* src);
