@@ -32,9 +32,13 @@ int controller_count(const InputState& in) {
     return in.source.count ? in.source.count(in.source.ctx) : in.controller_count;
 }
 
+// Button and axis numbers SDL does not know are never converted to its enumerations: a stored
+// binding can hold any number up to 99, and such a conversion has no defined value.
 bool button_down(const InputState& in, int index, int button) {
     if (in.source.button)
         return in.source.button(in.source.ctx, index, button);
+    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX)
+        return false;
     return SDL_GameControllerGetButton(in.controllers[index],
                                        static_cast<SDL_GameControllerButton>(button)) != 0;
 }
@@ -42,6 +46,8 @@ bool button_down(const InputState& in, int index, int button) {
 int axis_value(const InputState& in, int index, int axis) {
     if (in.source.axis)
         return in.source.axis(in.source.ctx, index, axis);
+    if (axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX)
+        return 0;
     return SDL_GameControllerGetAxis(in.controllers[index],
                                      static_cast<SDL_GameControllerAxis>(axis));
 }
@@ -254,7 +260,9 @@ void binding_text(int32_t controller, char* out, size_t size) {
     } else {
         const int axis = (controller - 100) / 2;
         const char* name =
-            SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis));
+            axis < SDL_CONTROLLER_AXIS_MAX
+                ? SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis))
+                : nullptr;
         std::snprintf(out, size, "%s%s", name ? name : "axis", (controller & 1) ? "+" : "-");
     }
 }

@@ -256,10 +256,10 @@ TEST(InputText, BindingTexts) {
         int32_t value;
         const char* text;
     } cases[] = {
-        {-1, "-"},       {0, "A"},         {4, "Back"},       {8, "R3"},
-        {14, "D-Right"}, {20, "Touchpad"}, {21, "Button 21"}, {99, "Button 99"},
-        {100, "leftx-"}, {101, "leftx+"},  {104, "rightx-"},  {111, "righttrigger+"},
-        {140, "axis-"},
+        {-1, "-"},       {0, "A"},         {4, "Back"},           {8, "R3"},
+        {14, "D-Right"}, {20, "Touchpad"}, {21, "Button 21"},     {99, "Button 99"},
+        {100, "leftx-"}, {101, "leftx+"},  {104, "rightx-"},      {111, "righttrigger+"},
+        {140, "axis-"},  {112, "axis-"},   {2147483647, "axis+"},
     };
     for (const auto& c : cases) {
         char out[48];
