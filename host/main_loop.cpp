@@ -210,6 +210,10 @@ bool run_one_frame(HostState& hs) {
                  message, hs.log_path);
         return false;
     }
+    // The audio buffer holds what the adapter may deliver; a larger count is not believed.
+    const int capacity = m.audio.buffer_values / 2;
+    if (frames > capacity)
+        frames = capacity;
     const AudioSettings as = audio_settings_of(hs);
     push_audio(m.audio, as, m.audio.buffer, frames, hs.frame_counter);
     hs.audio_underruns = m.audio.underruns;

@@ -23,6 +23,7 @@ struct Calls {
     int frames = 0;
     int stop_at = -1; // run_frame answers 1 in this frame
     int audio_frames = 621;
+    int claimed_frames = -1; // run_frame reports this many frames instead, when set
 };
 Calls g_calls;
 
@@ -44,7 +45,7 @@ int fake_run_frame(int16_t* audio, int* frames_out, char* err, size_t err_size) 
     }
     for (int i = 0; i < 2 * g_calls.audio_frames; ++i)
         audio[i] = static_cast<int16_t>(i);
-    *frames_out = g_calls.audio_frames;
+    *frames_out = g_calls.claimed_frames >= 0 ? g_calls.claimed_frames : g_calls.audio_frames;
     return 0;
 }
 
@@ -133,6 +134,26 @@ TEST_F(MainLoopTest, FramesCountAndAStoppedFrameEndsTheGame) {
     EXPECT_FALSE(run_one_frame(*hs_));
     EXPECT_FALSE(hs_->game_running);
     EXPECT_EQ(hs_->frame_counter, 3u);
+}
+
+TEST_F(MainLoopTest, AnOverstatedAudioCountReadsOnlyTheAudioBuffer) {
+    HostMedia& m = host_media();
+    open_audio(m.audio, audio_settings_of(*hs_), hs_->adapter.audio_rate);
+    ASSERT_NE(m.audio.device, 0u);
+    start_game(*hs_);
+    const int capacity = m.audio.buffer_values / 2;
+    for (int claimed : {capacity, capacity + 1, 4096, 100000}) {
+        clear_audio(m.audio);
+        g_calls.audio_frames = capacity;
+        g_calls.claimed_frames = claimed;
+        EXPECT_TRUE(run_one_frame(*hs_)) << claimed;
+        // Exactly the buffer's frames went into the stream (at most one resampler block held
+        // back), never the overstated count.
+        const int queued = static_cast<int>(SDL_GetQueuedAudioSize(m.audio.device)) +
+                           SDL_AudioStreamAvailable(m.audio.stream);
+        const double expect = capacity * 4.0 * m.audio.obtained.freq / hs_->adapter.audio_rate;
+        EXPECT_LT(queued, expect * 1.05 + 256) << claimed;
+    }
 }
 
 TEST_F(MainLoopTest, HotkeysActOncePerPressAndSlotsWrap) {
