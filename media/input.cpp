@@ -272,6 +272,8 @@ void key_text(int32_t key, char* out, size_t size) {
         std::snprintf(out, size, "-");
         return;
     }
-    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(key));
+    // A stored key beyond SDL's scancodes has no name (and no defined enumeration value).
+    const char* name =
+        key < SDL_NUM_SCANCODES ? SDL_GetScancodeName(static_cast<SDL_Scancode>(key)) : nullptr;
     std::snprintf(out, size, "%s", name && name[0] ? name : "?");
 }

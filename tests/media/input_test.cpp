@@ -273,6 +273,10 @@ TEST(InputText, BindingTexts) {
     EXPECT_STREQ(out, "Escape");
     key_text(0, out, sizeof out);
     EXPECT_STREQ(out, "?");
+    key_text(512, out, sizeof out);
+    EXPECT_STREQ(out, "?");
+    key_text(2147483647, out, sizeof out);
+    EXPECT_STREQ(out, "?");
 }
 
 TEST(InputDefaults, RestoreDefaultsLeavesPlayersAlone) {
