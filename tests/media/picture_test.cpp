@@ -138,20 +138,38 @@ struct DrawFixture {
 } // namespace
 
 TEST(Picture, DrawnRotationMatchesTheUprightCapture) {
-    // 80 x 160 output, quarter turn: the 160 x 80 rectangle turns to cover the whole output, each
-    // native pixel a 40 x 40 cell. Cell (cx, cy) shows source (cy, 1 - cx).
+    // 80 x 160 output. A quarter turn makes the 160 x 80 rectangle cover the whole output, each
+    // native pixel a 40 x 40 cell; upright or half-turned, the picture is 80 x 40 at y = 60 with
+    // 20 x 20 cells. Cell (cx, cy) shows the source pixel the upright capture puts there.
     DrawFixture f(80, 160);
     DisplaySettings ds;
-    ds.rotation = 1;
     ds.aspect_mode = 1;
-    upload_frame(f.pic, ds);
-    SDL_SetRenderDrawColor(f.canvas.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(f.canvas.renderer);
-    draw_picture(f.pic, ds, 80, 160, false);
-    for (int cy = 0; cy < 4; ++cy)
-        for (int cx = 0; cx < 2; ++cx)
-            EXPECT_EQ(f.canvas.at(20 + 40 * cx, 20 + 40 * cy), kFrame[(1 - cx) * 4 + cy])
-                << cx << "," << cy;
+    const struct {
+        int rotation;
+        int cells_x, cells_y, cell, top;
+    } cases[] = {{0, 4, 2, 20, 60}, {1, 2, 4, 40, 0}, {2, 4, 2, 20, 60}, {3, 2, 4, 40, 0}};
+    for (const auto& c : cases) {
+        ds.rotation = c.rotation;
+        upload_frame(f.pic, ds);
+        SDL_SetRenderDrawColor(f.canvas.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(f.canvas.renderer);
+        draw_picture(f.pic, ds, 80, 160, false);
+        for (int cy = 0; cy < c.cells_y; ++cy)
+            for (int cx = 0; cx < c.cells_x; ++cx) {
+                int sx = cx;
+                int sy = cy;
+                switch (c.rotation) {
+                case 1: sx = cy, sy = 1 - cx; break;
+                case 2: sx = 3 - cx, sy = 1 - cy; break;
+                case 3: sx = 3 - cy, sy = cx; break;
+                default: break;
+                }
+                const int px = c.cell / 2 + c.cell * cx;
+                const int py = c.top + c.cell / 2 + c.cell * cy;
+                EXPECT_EQ(f.canvas.at(px, py), kFrame[sy * 4 + sx])
+                    << "r" << c.rotation << " " << cx << "," << cy;
+            }
+    }
 
     // Upright and dimmed: each cell is the frame's pixel with the (90, 90, 100) modulation.
     ds.rotation = 0;
