@@ -69,7 +69,8 @@ ScreenshotOutcome take_screenshot(const char* folder, const uint32_t* native, in
     char name[96];
     screenshot_file_name(name, sizeof name, local, frame_counter);
     char path[kPathBytes];
-    path_join(path, sizeof path, folder, name);
+    // A path too long for the buffer would be cut short and name some other file: a failure.
+    const bool path_fits = path_join(path, sizeof path, folder, name);
 
     int out_w = 0;
     int out_h = 0;
@@ -78,7 +79,7 @@ ScreenshotOutcome take_screenshot(const char* folder, const uint32_t* native, in
     if (!rgb)
         return ScreenshotOutcome::no_memory;
     screenshot_capture(native, width, height, rotation, rgb);
-    const bool ok = write_png(path, rgb, out_w, out_h);
+    const bool ok = path_fits && write_png(path, rgb, out_w, out_h);
     std::free(rgb);
     if (ok) {
         std::snprintf(message, message_size, "Screenshot saved: %s", name);

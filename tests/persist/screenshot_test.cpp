@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace {
 
 // A frame whose pixel (x, y) holds its own coordinates: red = x, green = y, blue = x + y.
@@ -167,6 +169,26 @@ TEST(Screenshot, UnwritableFolderReportsTheFullPathAndLeavesNothing) {
     const std::string text = message;
     ASSERT_EQ(text.rfind("Screenshot failed: " + missing.string() + "/shot-", 0), 0u) << text;
     EXPECT_FALSE(fs::exists(dir.path / "no"));
+}
+
+TEST(Screenshot, PathTooLongForItsBufferFailsAndWritesNothing) {
+    // A real folder so deep that its path and the file name exceed the path buffer: cut short,
+    // the path would still name a writable file ("<folder>/shot-2026" and the like).
+    TempDir dir;
+    fs::path folder = dir.path;
+    const size_t want = kPathBytes - 1 - 10;
+    while (folder.string().size() < want) {
+        const size_t left = want - folder.string().size() - 1;
+        folder /= std::string(left < 200 ? left : 200, 'd');
+    }
+    ASSERT_EQ(folder.string().size(), want);
+    fs::create_directories(folder);
+    const std::vector<uint32_t> frame = coordinate_frame(8, 4);
+    char message[kPathBytes + 64];
+    EXPECT_EQ(take_screenshot(folder.c_str(), frame.data(), 8, 4, 0, 5, message, sizeof message),
+              ScreenshotOutcome::failed);
+    EXPECT_EQ(std::string(message).rfind("Screenshot failed: ", 0), 0u);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST(Screenshot, ExitShotIsUnrotatedAndReplacesAnExistingFile) {
