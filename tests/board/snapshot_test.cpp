@@ -257,6 +257,19 @@ TEST_F(SnapshotTest, EveryRejectionHasItsMessageAndLeavesTheBoardAlone) {
     }
 }
 
+TEST_F(SnapshotTest, SoundChipBytesTheChipRefusesFailTheLoadButNotTheCheck) {
+    Bytes d = save(*b);
+    // The chip's own state starts after the glue's 8 bytes with a tag of its own.
+    d[find_section(d, "YMF ") + 8 + 28 + 8] ^= 0xFF;
+    fix_crc(d);
+    EXPECT_EQ(check(d), "OK") << "the check stops short of the sound chip";
+    const Bytes before = save(*b);
+    char msg[300] = "";
+    EXPECT_EQ(snapshot_load(*b, d.data(), d.size(), msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "sound chip state could not be restored");
+    EXPECT_EQ(save(*b), before) << "neither the board nor the chip changed";
+}
+
 TEST_F(SnapshotTest, MessagesAreCutToTheCallersBuffer) {
     char msg[8];
     EXPECT_EQ(snapshot_check(*b, nullptr, 0, msg, sizeof msg), 0);
