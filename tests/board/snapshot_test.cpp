@@ -187,6 +187,22 @@ TEST_F(SnapshotTest, EveryRejectionHasItsMessageAndLeavesTheBoardAlone) {
              fix_crc(d);
          }),
          "state has an unexpected layout or is truncated"},
+        {"cut inside the RAM section", mutate([](Bytes& d) {
+             d.resize(find_section(d, "RAM ") + 5000);
+             d.resize(d.size() + 4);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"section length beyond the input", mutate([](Bytes& d) {
+             put32(d, find_section(d, "VID ") + 4, 0xFFFFFFFF);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"sound chip length beyond the input", mutate([](Bytes& d) {
+             put32(d, find_section(d, "YMF ") + 8 + 24, 0xFFFFFFFF);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
         {"tag", mutate([](Bytes& d) {
              d[find_section(d, "EEPR")] = 'X';
              fix_crc(d);
