@@ -103,7 +103,11 @@ void board_reset(Board& board) {
     video_palette_rebuild(board);
     onchip_reset(board.onchip);
     video_reset(board);
+    // The EEPROM keeps its contents and lines, but its two cycle stamps belong to the cycle
+    // count that starts again from 0: a busy deadline or chip-select edge kept from before would
+    // refuse start bits until the new count passed it.
     board.eeprom.ready_time = 0;
+    board.eeprom.cs_rise_time = 0;
     board.event_time = -1;
     board.cpu.held_lines = (1u << kVblankLine) | (1u << kSoundIrqLine);
     board.sound_deadline[0] = -1;

@@ -146,6 +146,32 @@ void board_sections(SnapshotStream& s, Board& b, const uint8_t* sound_state, uin
     snap_end(s, m);
 }
 
+// The board's clocks, as a running board keeps them: the cycle counter lies between the start
+// and the end of the frame the frame counter names (a few cycles past the end when the last
+// instruction ran over it), the samples produced follow the cycle counter, and a sound timer
+// that runs is due no earlier than about now. A restored state whose clocks disagree would
+// make the next frame run or generate sound for as long as the difference (hours for a few
+// changed bytes), so such a state is refused. The margins are a whole frame each.
+bool clocks_agree(const Board& b) {
+    constexpr uint64_t kMaxFrames = uint64_t{1} << 40; // far beyond any real session
+    const uint64_t span = frame_end_cycle(0) + 1;      // cycles of the longest frame
+    const uint64_t cycles = b.cpu.cycles;
+    if (b.frame_counter >= kMaxFrames)
+        return false;
+    const uint64_t end = frame_end_cycle(b.frame_counter);
+    if (end > cycles + 2 * span || cycles > end + span)
+        return false;
+    const uint64_t due = samples_due(end);
+    const uint64_t frame_samples = samples_due(span);
+    if (b.samples_produced + 2 * frame_samples < due ||
+        b.samples_produced > samples_due(cycles) + frame_samples)
+        return false;
+    for (int64_t deadline : b.sound_deadline)
+        if (deadline >= 0 && static_cast<uint64_t>(deadline) + span < cycles)
+            return false;
+    return true;
+}
+
 size_t sound_state_size(const Board& b) {
     return b.sound ? sound_save(b.sound, nullptr, 0) : 0;
 }
@@ -193,7 +219,7 @@ Board* read_into_scratch(const Board& board, const void* data, size_t size, char
     sound_n = 0;
     sound_at = 0;
     board_sections(s, *scratch, nullptr, sound_n, sound_at);
-    if (s.error != kSnapOk || s.pos != size - 4) {
+    if (s.error != kSnapOk || s.pos != size - 4 || !clocks_agree(*scratch)) {
         std::free(scratch);
         put_message(msg, msg_size, "state has an unexpected layout or is truncated");
         return nullptr;

@@ -46,6 +46,12 @@ TEST(FrameDriver, ResetState) {
     b->palette_ram[3] = 0x12345600;
     b->onchip.frt_next_event = 99;
     b->eeprom.ready_time = 5;
+    // Reset while the game held the EEPROM selected, late in a long session: the cycle count
+    // starts again from 0, so a chip-select edge kept from before would refuse start bits
+    // until the new count passed it.
+    b->eeprom.state = kEepromWaitStart;
+    b->eeprom.cs = 1;
+    b->eeprom.cs_rise_time = 28636350ull * 3600;
     b->eeprom.data[0] = 0x42;
     b->frame_counter = 9;
     board_reset(*b);
@@ -53,6 +59,9 @@ TEST(FrameDriver, ResetState) {
     EXPECT_EQ(b->palette_cache[3], 0xFF000000u);
     EXPECT_EQ(b->onchip.frt_next_event, -1);
     EXPECT_EQ(b->eeprom.ready_time, 0u);
+    EXPECT_EQ(b->eeprom.cs_rise_time, 0u);
+    eeprom_write_lines(b->eeprom, 100, 1, 1, 1);
+    EXPECT_EQ(b->eeprom.state, kEepromCommand) << "a start bit with chip select still high";
     EXPECT_EQ(b->eeprom.data[0], 0x42);
     EXPECT_EQ(b->cpu.held_lines, 0x1010u);
     EXPECT_EQ(b->sound_deadline[0], -1);

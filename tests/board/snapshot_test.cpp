@@ -34,6 +34,11 @@ uint32_t get32(const Bytes& d, size_t at) {
     return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
 }
 
+void put64(Bytes& d, size_t at, uint64_t v) {
+    put32(d, at, static_cast<uint32_t>(v));
+    put32(d, at + 4, static_cast<uint32_t>(v >> 32));
+}
+
 void fix_crc(Bytes& d) {
     put32(d, d.size() - 4,
           static_cast<uint32_t>(crc32(0, d.data(), static_cast<uInt>(d.size() - 4))));
@@ -70,7 +75,10 @@ struct SnapshotTest : ::testing::Test {
         b->eeprom.ready_time = 777;
         b->region = 2u << 24;
         b->debug_switch = 1;
+        // Clocks as a running board keeps them, a few cycles into frame 42.
         b->frame_counter = 42;
+        b->cpu.cycles = frame_end_cycle(41) + 5;
+        b->samples_produced = samples_due(frame_end_cycle(41));
         b->video.frame[100] = 0x00FF8800;
         b->video.sprite_count = 3;
         b->video.sprites[2].x = -5;
@@ -179,6 +187,22 @@ TEST_F(SnapshotTest, EveryRejectionHasItsMessageAndLeavesTheBoardAlone) {
              fix_crc(d);
          }),
          "state has an unexpected layout or is truncated"},
+        {"cut inside the RAM section", mutate([](Bytes& d) {
+             d.resize(find_section(d, "RAM ") + 5000);
+             d.resize(d.size() + 4);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"section length beyond the input", mutate([](Bytes& d) {
+             put32(d, find_section(d, "VID ") + 4, 0xFFFFFFFF);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"sound chip length beyond the input", mutate([](Bytes& d) {
+             put32(d, find_section(d, "YMF ") + 8 + 24, 0xFFFFFFFF);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
         {"tag", mutate([](Bytes& d) {
              d[find_section(d, "EEPR")] = 'X';
              fix_crc(d);
@@ -192,6 +216,42 @@ TEST_F(SnapshotTest, EveryRejectionHasItsMessageAndLeavesTheBoardAlone) {
              fix_crc(d);
          }),
          "state has an unexpected sound chip layout"},
+        // Clocks that disagree would make the next frame run for hours.
+        {"frame counter far ahead of the cycle counter", mutate([](Bytes& d) {
+             put64(d, find_section(d, "MISC") + 8 + 5, 1000000);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"frame counter beyond any session", mutate([](Bytes& d) {
+             put64(d, find_section(d, "MISC") + 8 + 5, ~uint64_t{0});
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"cycle counter far ahead of the frame counter", mutate([](Bytes& d) {
+             put64(d, find_section(d, "SH2 ") + 8 + 100, frame_end_cycle(1000));
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"samples produced far behind", mutate([](Bytes& d) {
+             put64(d, find_section(d, "YMF ") + 8 + 16, 0);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"samples produced far ahead", mutate([](Bytes& d) {
+             put64(d, find_section(d, "YMF ") + 8 + 16, uint64_t{1} << 40);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"sound timer long overdue", mutate([](Bytes& d) {
+             put64(d, find_section(d, "YMF ") + 8, 1000);
+             fix_crc(d);
+         }),
+         "state has an unexpected layout or is truncated"},
+        {"sound timer due within the frame", mutate([](Bytes& d) {
+             put64(d, find_section(d, "YMF ") + 8, frame_end_cycle(41) + 100);
+             fix_crc(d);
+         }),
+         "OK"},
         {"reserved word is ignored", mutate([](Bytes& d) {
              put32(d, 16, 0xFFFFFFFF);
              fix_crc(d);
@@ -211,6 +271,19 @@ TEST_F(SnapshotTest, EveryRejectionHasItsMessageAndLeavesTheBoardAlone) {
         EXPECT_STREQ(msg, c.message) << c.name;
         EXPECT_EQ(save(*b), before) << c.name;
     }
+}
+
+TEST_F(SnapshotTest, SoundChipBytesTheChipRefusesFailTheLoadButNotTheCheck) {
+    Bytes d = save(*b);
+    // The chip's own state starts after the glue's 8 bytes with a tag of its own.
+    d[find_section(d, "YMF ") + 8 + 28 + 8] ^= 0xFF;
+    fix_crc(d);
+    EXPECT_EQ(check(d), "OK") << "the check stops short of the sound chip";
+    const Bytes before = save(*b);
+    char msg[300] = "";
+    EXPECT_EQ(snapshot_load(*b, d.data(), d.size(), msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "sound chip state could not be restored");
+    EXPECT_EQ(save(*b), before) << "neither the board nor the chip changed";
 }
 
 TEST_F(SnapshotTest, MessagesAreCutToTheCallersBuffer) {
