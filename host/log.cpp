@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/local_time.h"
 #include "platform/text.h"
 
 namespace {
@@ -34,13 +35,7 @@ void log_line(const char* fmt, ...) {
     format_text_v(message, sizeof message, fmt, args);
     va_end(args);
 
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = local_time_now();
     char stamp[16];
     if (std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local) == 0)
         stamp[0] = '\0';

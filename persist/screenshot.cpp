@@ -7,6 +7,7 @@
 
 #include "persist/png_writer.h"
 #include "platform/files.h"
+#include "platform/local_time.h"
 
 void screenshot_capture_size(int width, int height, int rotation, int* out_w, int* out_h) {
     const bool quarter = (rotation & 1) != 0;
@@ -59,13 +60,7 @@ void screenshot_file_name(char* out, size_t size, const std::tm& local_time,
 ScreenshotOutcome take_screenshot(const char* folder, const uint32_t* native, int width, int height,
                                   int rotation, uint64_t frame_counter, char* message,
                                   size_t message_size) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = local_time_now();
     char name[96];
     screenshot_file_name(name, sizeof name, local, frame_counter);
     char path[kPathBytes];
